@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the tree into build/FLAVOUR:
+#   native  Linux g++: the portable code and its unit tests
+#   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and its Win32 tests
+#   win64   x86_64 mingw-w64: the same sources, for Wine on kernels without 32-bit support
+#   asan    Linux g++ with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+flavour=$1
+shift || true
+build="$root/build/$flavour"
+
+args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+case $flavour in
+  native) ;;
+  asan) args+=(-DTARNQUIL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
+  win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake") ;;
+  *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
+esac
+
+cmake -S "$root" -B "$build" "${args[@]}" "$@" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every flavour and runs every suite headless. Win32 suites
+# run in a Wine prefix and on an Xvfb display of their own inside each build tree.
+# Ends non-zero when anything fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+"$root/scripts/install-deps.sh"
+
+failed=()
+run_suite() {
+  local flavour=$1
+  echo "== $flavour: build"
+  "$root/scripts/build.sh" "$flavour"
+  echo "== $flavour: tests"
+  if ! ctest --test-dir "$root/build/$flavour" --output-on-failure --parallel "$jobs"; then
+    failed+=("$flavour")
+  fi
+}
+
+run_suite native
+run_suite asan
+
+if "$root/scripts/wine-can-run-32bit.sh"; then
+  run_suite win32
+else
+  echo "== win32: build only (this kernel cannot run 32-bit programs, so 32-bit Wine cannot start)"
+  "$root/scripts/build.sh" win32
+fi
+run_suite win64
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED suites: ${failed[*]}"
+  exit 1
+fi
+echo "All suites passed."
