@@ -4,11 +4,12 @@
 #   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and its Win32 tests
 #   win64   x86_64 mingw-w64: the same sources, for Wine on kernels without 32-bit support
 #   asan    Linux g++ with AddressSanitizer and UndefinedBehaviorSanitizer
+# TARNQUIL_BUILD_DIR overrides the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$1
 shift || true
-build="$root/build/$flavour"
+build=${TARNQUIL_BUILD_DIR:-$root/build/$flavour}
 
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 case $flavour in
