@@ -1,1 +1,99 @@
-// placeholder
+// Index reader for "BIGF" HOG archives.
+//
+// Byte layout (all numbers unsigned 32-bit big-endian, no alignment, no padding):
+//
+//   offset  size  field
+//   0       4     signature "BIGF" (42 49 47 46)
+//   4       4     header word, not interpreted
+//   8       4     entry count
+//   12      4     header word, not interpreted
+//   16      ...   index: entry count records, back to back
+//   ...     ...   entry data, wherever the records point
+//
+// Index record (9 + n bytes for a name of n bytes):
+//
+//   0       4     data offset, from byte 0 of the file
+//   4       4     data size
+//   8       n+1   name bytes (any value but 0) and a terminating 0
+//
+// The reader works in place on the mapped view: names are left in the view and the table
+// points at them. Every field is bounded against the view before it is read, and the count
+// is checked against the bytes left after the header before the table is allocated, so a
+// hostile count never asks for more memory than the file could describe. What records point
+// at (data inside the file, overlaps, duplicate or odd names) is not the reader's business.
+
+#include "archive/IndexReader.h"
+
+#include "archive/ByteOrder.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr size_t kSignatureOffset = 0;
+constexpr size_t kSignatureSize = 4;
+constexpr unsigned char kSignature[kSignatureSize] = {'B', 'I', 'G', 'F'};
+constexpr size_t kCountOffset = 8;
+constexpr size_t kHeaderSize = 16;
+
+constexpr size_t kRecordDataOffsetOffset = 0;
+constexpr size_t kRecordDataSizeOffset = 4;
+constexpr size_t kRecordNameOffset = 8;
+// Offset, size and the terminating 0 of an empty name.
+constexpr size_t kMinRecordSize = kRecordNameOffset + 1;
+
+}  // namespace
+
+IndexOutcome ReadArchiveIndex(const unsigned char* view, uint64_t length, ArchiveIndex& index,
+                              IIndexSink* sink)
+{
+    index = ArchiveIndex();
+
+    if (length < kSignatureOffset + kSignatureSize ||
+        std::memcmp(view + kSignatureOffset, kSignature, kSignatureSize) != 0)
+        return IndexOutcome::WrongSignature;
+
+    // A view always fits the address space; a length that does not cannot describe one.
+    if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
+        if (length > std::numeric_limits<size_t>::max())
+            return IndexOutcome::Malformed;
+    }
+    if (length < kHeaderSize)
+        return IndexOutcome::Malformed;
+
+    // The header words at 4 and 12 carry nothing the reader needs.
+    const int32_t count = static_cast<int32_t>(ReadBigEndian32(view + kCountOffset));
+    const uint64_t bytesAfterHeader = length - kHeaderSize;
+    if (count < 0 || static_cast<uint64_t>(count) * kMinRecordSize > bytesAfterHeader)
+        return IndexOutcome::Malformed;
+
+    // Default-initialised on purpose: every slot is written before it is handed out.
+    std::unique_ptr<ArchiveEntry[]> entries(new ArchiveEntry[static_cast<size_t>(count)]);
+
+    const unsigned char* const end = view + static_cast<size_t>(length);
+    const unsigned char* cursor = view + kHeaderSize;
+    for (int32_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(end - cursor) < kMinRecordSize)
+            return IndexOutcome::Malformed;
+        const unsigned char* const name = cursor + kRecordNameOffset;
+        const void* const terminator = std::memchr(name, 0, static_cast<size_t>(end - name));
+        if (!terminator)
+            return IndexOutcome::Malformed;
+
+        ArchiveEntry& entry = entries[i];
+        entry.offset = ReadBigEndian32(cursor + kRecordDataOffsetOffset);
+        entry.size = ReadBigEndian32(cursor + kRecordDataSizeOffset);
+        entry.name = reinterpret_cast<const char*>(name);
+        if (sink)
+            sink->OnEntry(i, entry);
+
+        cursor = static_cast<const unsigned char*>(terminator) + 1;
+    }
+
+    index.count = count;
+    index.entries = std::move(entries);
+    return IndexOutcome::Read;
+}
