@@ -4,6 +4,7 @@
 #   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and its Win32 tests
 #   win64   x86_64 mingw-w64: the same sources, for Wine on kernels without 32-bit support
 #   asan    Linux g++ with AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz    Linux clang: libFuzzer targets with both sanitizers
 # TARNQUIL_BUILD_DIR overrides the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,8 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 case $flavour in
   native) ;;
   asan) args+=(-DTARNQUIL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  fuzz) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNQUIL_FUZZ=ON
+              -DTARNQUIL_SANITIZE=ON) ;;
   win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
   win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake") ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;

@@ -21,6 +21,7 @@ run_suite() {
 
 run_suite native
 run_suite asan
+run_suite fuzz
 
 if "$root/scripts/wine-can-run-32bit.sh"; then
   run_suite win32
