@@ -246,6 +246,29 @@ TEST(IndexReader, RefusesEveryIndexThatDoesNotFitTheFile)
     }
 }
 
+// Cut at every length: below 4 bytes it is not an archive, until the last record's 0 the
+// index does not fit, and from there on the reader has all it reads (data is not its business).
+TEST(IndexReader, EveryCutOfAnArchiveIsReadOrRefusedByWhereItFalls)
+{
+    ArchiveBuilder archive;
+    archive.Add("alpha.txt", "AAAA").Add("", "").Add("\xE4\xF6.dat", "BB").Add("z", "C");
+    const Bytes full = archive.Bytes();
+    for (size_t length = 0; length <= full.size(); ++length) {
+        SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
+        const auto result = Read(Bytes(full.begin(), full.begin() + length));
+        if (length < 4) {
+            EXPECT_EQ(result->outcome, IndexOutcome::WrongSignature);
+        } else if (length < archive.IndexEnd()) {
+            EXPECT_EQ(result->outcome, IndexOutcome::Malformed);
+            EXPECT_FALSE(result->index.entries);
+        } else {
+            ASSERT_EQ(result->outcome, IndexOutcome::Read);
+            EXPECT_EQ(result->index.count, 4);
+            EXPECT_EQ(result->index.entries[3].offset, archive.DataOffset(3));
+        }
+    }
+}
+
 // A hostile count must be refused before the table is allocated, or a 100-byte file could ask
 // for gigabytes.
 TEST(IndexReader, CountThatCannotFitIsRefusedBeforeAnyAllocation)
