@@ -29,5 +29,10 @@ struct ArchiveIndex
     std::unique_ptr<ArchiveEntry[]> entries;
 };
 
+// Reads the index of the archive whose view starts at `view` and is `length` bytes long.
+// `index` is emptied first and filled only on Read; entry names point into the view. `sink`
+// may be null. On Malformed the sink may already have had the entries before the broken
+// record: the caller undoes what it did with them. The table allocation may throw
+// std::bad_alloc (std::bad_array_new_length included); nothing is held when it does.
 IndexOutcome ReadArchiveIndex(const unsigned char* view, uint64_t length, ArchiveIndex& index,
                               IIndexSink* sink);

@@ -10,7 +10,12 @@ using LeadBytePredicate = bool (*)(unsigned char);
 // trail byte of a double-byte character is never taken for one.
 std::string TrimTrailingBackslashes(const std::string& folder, LeadBytePredicate isLeadByte);
 
-// True when writing `name` below a folder could leave it or reach a device instead of a file.
+// True when writing `name` below a folder could leave it or reach a device instead of a file:
+// the name starts with '\' or '/', or a component (split at '\' and '/') is ".." (also with
+// trailing dots or spaces, "..." or ".. "), or a Win32 device name: CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, COM and LPT with the code page 1252 superscripts 0xB9 0xB2 0xB3, CONIN$,
+// CONOUT$, in any letter case, with or without an extension, trailing spaces and anything
+// from a ':' ignored. COM0 and LPT0 are not devices.
 bool IsUnsafeEntryName(const char* name);
 
 // True when [offset, offset+size) lies inside a file of `fileLength` bytes.
