@@ -1,0 +1,13 @@
+#include "framework/PaintDC.h"
+
+#include "framework/Wnd.h"
+
+CPaintDC::CPaintDC(CWnd* window) : m_ps(), m_hWnd(window->m_hWnd)
+{
+    m_hDC = ::BeginPaint(m_hWnd, &m_ps);
+}
+
+CPaintDC::~CPaintDC()
+{
+    ::EndPaint(m_hWnd, &m_ps);
+}
