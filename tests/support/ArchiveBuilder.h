@@ -104,6 +104,9 @@ public:
         return offset;
     }
     size_t EntryCount() const { return m_entries.size(); }
+    // What was added for an entry: the bytes an extracted file should hold.
+    const std::string& EntryName(size_t entry) const { return m_entries.at(entry).name; }
+    const std::string& EntryData(size_t entry) const { return m_entries.at(entry).data; }
 
     std::vector<unsigned char> Bytes() const
     {
