@@ -1,0 +1,154 @@
+// The framework's message box and error report, observed on the real boxes.
+
+#include "framework/AppContext.h"
+#include "framework/ErrorReport.h"
+#include "framework/MessageBox.h"
+
+#include "MessageBoxProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// The name of this test program, without ".exe".
+constexpr const char* kProgramTitle = "tarnquil_win32_tests";
+
+// A top-level window standing in for the main window.
+class StandInMainWindow {
+public:
+    StandInMainWindow()
+        : m_window(CreateWindowExA(0, "STATIC", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                   300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr))
+    {
+        AfxSetMainWindowHandle(m_window);
+    }
+    ~StandInMainWindow()
+    {
+        AfxSetMainWindowHandle(nullptr);
+        DestroyWindow(m_window);
+    }
+    HWND Handle() const { return m_window; }
+
+private:
+    HWND m_window;
+};
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    SeenMessageBox OnlyBox()
+    {
+        EXPECT_TRUE(m_boxes.WaitForCount(1, 5000));
+        std::vector<SeenMessageBox> seen = m_boxes.Seen();
+        EXPECT_EQ(seen.size(), 1u);
+        return seen.empty() ? SeenMessageBox() : seen[0];
+    }
+
+    MessageBoxWatcher m_boxes;
+};
+
+TEST_F(MessageBoxTest, AppTitleIsTheProgramNameWithoutExtension)
+{
+    EXPECT_STREQ(AfxGetAppTitle(), kProgramTitle);
+}
+
+TEST_F(MessageBoxTest, PlainBoxHasOneOkButtonTheExclamationIconAndTheAppTitle)
+{
+    EXPECT_EQ(AfxMessageBox("Unable to map view of a file", MB_OK), IDOK);
+    const SeenMessageBox seen = OnlyBox();
+    EXPECT_EQ(seen.text, "Unable to map view of a file");
+    EXPECT_EQ(seen.caption, kProgramTitle);
+    EXPECT_EQ(seen.buttonIds, std::vector<int>{IDOK});
+    EXPECT_TRUE(seen.hasIcon);
+    EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(seen.owner, nullptr);
+}
+
+TEST_F(MessageBoxTest, BoxIsOwnedByTheMainWindowWhileThereIsOne)
+{
+    {
+        StandInMainWindow main;
+        ASSERT_NE(main.Handle(), nullptr);
+        AfxMessageBox("owned");
+        EXPECT_EQ(OnlyBox().owner, main.Handle());
+        EXPECT_TRUE(IsWindowEnabled(main.Handle())) << "the owner is enabled again";
+    }
+    // Once the main window is gone, a stale handle is not used.
+    HWND gone = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    AfxSetMainWindowHandle(gone);
+    AfxMessageBox("unowned");
+    AfxSetMainWindowHandle(nullptr);
+    ASSERT_TRUE(m_boxes.WaitForCount(2, 5000));
+    EXPECT_EQ(m_boxes.Seen().at(1).owner, nullptr);
+}
+
+TEST_F(MessageBoxTest, GivenIconIsKept)
+{
+    AfxMessageBox("stop", MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(OnlyBox().icon, static_cast<UINT>(MB_ICONSTOP));
+}
+
+// Boxes of another process are told apart by their pixels; check that reading against the
+// handles this process can compare.
+TEST(MessageBoxProbeTest, TellsTheIconFromItsPixelsAsForAnotherProcess)
+{
+    for (UINT style : {static_cast<UINT>(MB_ICONEXCLAMATION), static_cast<UINT>(MB_ICONSTOP),
+                       static_cast<UINT>(MB_ICONQUESTION), static_cast<UINT>(MB_ICONINFORMATION)}) {
+        SeenMessageBox seen;
+        UINT byPixels = 0;
+        std::thread reader([&] {
+            std::optional<SeenMessageBox> box = WaitForMessageBox(GetCurrentProcessId(), 5000);
+            if (!box)
+                return;
+            seen = *box;
+            byPixels = StandardIconByPixels(GetDlgItem(box->window, 1088));
+            DismissMessageBox(*box);
+        });
+        AfxMessageBox("icon", MB_OK | style);
+        reader.join();
+        EXPECT_EQ(seen.icon, style);
+        EXPECT_EQ(byPixels, style);
+    }
+}
+
+TEST_F(MessageBoxTest, FileErrorIsReportedWithAStopIcon)
+{
+    struct Case { CFileException error; const char* text; };
+    const Case cases[] = {
+        {CFileException(CFileException::genericException, ERROR_DISK_FULL, "C:\\out\\a.bin"),
+         "An unknown error occurred while accessing C:\\out\\a.bin."},
+        {CFileException(CFileException::diskFull, ERROR_DISK_FULL, "C:\\out\\b.bin"),
+         "Disk full while accessing C:\\out\\b.bin."},
+        {CFileException(CFileException::diskFull, ERROR_DISK_FULL, ""),
+         "Disk full while accessing an unnamed file."},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        AfxReportError(c.error);
+        ASSERT_TRUE(m_boxes.WaitForCount(++count, 5000));
+        const SeenMessageBox seen = m_boxes.Seen().back();
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.caption, kProgramTitle);
+        EXPECT_EQ(seen.buttonIds, std::vector<int>{IDOK});
+        EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONSTOP));
+        EXPECT_FALSE(seen.topmost);
+    }
+}
+
+TEST_F(MessageBoxTest, OutOfMemoryIsReportedSystemModalWithTheExclamationIcon)
+{
+    AfxReportError(CMemoryException());
+    AfxReportOutOfMemory();
+    ASSERT_TRUE(m_boxes.WaitForCount(2, 5000));
+    for (const SeenMessageBox& seen : m_boxes.Seen()) {
+        EXPECT_EQ(seen.text, "Out of memory.");
+        EXPECT_EQ(seen.caption, kProgramTitle);
+        EXPECT_EQ(seen.buttonIds, std::vector<int>{IDOK});
+        EXPECT_EQ(seen.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_TRUE(seen.topmost) << "system modal";
+    }
+}
+
+}  // namespace
