@@ -152,3 +152,56 @@ TEST_F(MessageBoxTest, OutOfMemoryIsReportedSystemModalWithTheExclamationIcon)
 }
 
 }  // namespace
+
+namespace {
+
+// Run only as the child of the test below, which asks for it by name.
+TEST(MessageBoxProbeChild, DISABLED_ShowsABoxForAnotherProcess)
+{
+    EXPECT_EQ(AfxMessageBox("Shown by another process", MB_OK | MB_ICONSTOP), IDOK);
+}
+
+TEST(MessageBoxProbeTest, AnswersABoxOfAnotherProcess)
+{
+    char program[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameA(nullptr, program, sizeof(program)), 0u);
+    std::string command = std::string("\"") + program +
+                          "\" --gtest_also_run_disabled_tests"
+                          " --gtest_filter=MessageBoxProbeChild.DISABLED_ShowsABoxForAnotherProcess";
+    // The child's own test report goes nowhere, so it does not mix with ours.
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = nowhere;
+    startup.hStdError = nowhere;
+    PROCESS_INFORMATION child = {};
+    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &child);
+    CloseHandle(nowhere);
+    ASSERT_TRUE(started);
+    CloseHandle(child.hThread);
+
+    // No box of this process is taken for the child's.
+    EXPECT_FALSE(AnswerMessageBox(GetCurrentProcessId(), 200).has_value());
+    std::optional<SeenMessageBox> seen = AnswerMessageBox(child.dwProcessId, 30000);
+    if (seen) {
+        EXPECT_EQ(seen->text, "Shown by another process");
+        EXPECT_EQ(seen->caption, kProgramTitle);
+        EXPECT_EQ(seen->buttonIds, std::vector<int>{IDOK});
+        EXPECT_TRUE(seen->hasIcon);
+        EXPECT_EQ(seen->icon, static_cast<UINT>(MB_ICONSTOP));
+    } else {
+        ADD_FAILURE() << "no box of the child appeared";
+        TerminateProcess(child.hProcess, 1);
+    }
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(child.hProcess);
+}
+
+}  // namespace
