@@ -8,6 +8,9 @@
 
 class CWnd;
 
+// The framework's Help command, sent to the main window by F1 in a dialog.
+constexpr UINT ID_HELP = 0xE146;  // 57670
+
 // The application object: one global instance, started by the entry routine (AfxWinMain).
 class CWinApp : public CCmdTarget {
 public:

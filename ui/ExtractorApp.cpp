@@ -1,6 +1,5 @@
 #include "ui/ExtractorApp.h"
 
-#include "framework/HelpKey.h"
 #include "ui/ExtractorDlg.h"
 
 const RoutingEntry CExtractorApp::kRoutes[] = {
