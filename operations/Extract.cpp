@@ -41,7 +41,7 @@ void CExtractorDlg::OnExtract()
         // A name that leaves the folder or names a device, and data that does not lie inside
         // the archive, are handled like a file that cannot be created: no file is made.
         CStdioFile output;
-        const bool refused = IsUnsafeEntryName(entry.name) ||
+        const bool refused = IsUnsafeOutputName(folder, entry.name) ||
                              !EntryDataFits(entry.offset, entry.size, archiveLength);
         if (refused || !output.Open(path.c_str(), kCreateOutputFile)) {
             m_strStatus = CantWriteStatus(path);

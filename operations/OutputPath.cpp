@@ -107,8 +107,7 @@ bool IsParentComponent(const char* begin, const char* end)
 }  // namespace
 
 // A name is unsafe when a component (split at '\' and '/') names the parent folder or a
-// device, or when the name starts with a separator: with an empty output folder the path would
-// begin with "\\", a network share or the device namespace.
+// device.
 //
 // Win32 resolves a device name only in the last component, and Windows 11 only without an
 // extension; refusing it in every component and with any extension costs nothing and holds
@@ -118,8 +117,6 @@ bool IsParentComponent(const char* begin, const char* end)
 bool IsUnsafeEntryName(const char* name)
 {
     if (!name)
-        return true;
-    if (IsSeparator(name[0]))
         return true;
 
     const char* begin = name;
@@ -133,6 +130,16 @@ bool IsUnsafeEntryName(const char* name)
             return false;
         begin = end + 1;
     }
+}
+
+// Below a folder a leading separator only doubles the one the join adds, which Win32 folds
+// away; below an empty folder it makes the path start with two, a network share or the
+// device namespace ("\\?\C:\x").
+bool IsUnsafeOutputName(const std::string& folder, const char* name)
+{
+    if (IsUnsafeEntryName(name))
+        return true;
+    return folder.empty() && IsSeparator(name[0]);
 }
 
 bool EntryDataFits(uint32_t offset, uint32_t size, uint64_t fileLength)

@@ -18,5 +18,10 @@ std::string TrimTrailingBackslashes(const std::string& folder, LeadBytePredicate
 // from a ':' ignored. COM0 and LPT0 are not devices.
 bool IsUnsafeEntryName(const char* name);
 
+// True when the output path `folder` + "\" + `name` could leave `folder` (already trimmed of
+// its trailing backslashes) or reach a device: an unsafe entry name, or, with an empty folder,
+// a name that starts with a separator, since "\" + "\server\share\x" is a network path.
+bool IsUnsafeOutputName(const std::string& folder, const char* name);
+
 // True when [offset, offset+size) lies inside a file of `fileLength` bytes.
 bool EntryDataFits(uint32_t offset, uint32_t size, uint64_t fileLength);

@@ -145,18 +145,31 @@ TEST(IsUnsafeEntryName, DeviceNamesAsWin32ResolvesThem)
 }
 
 // With an empty output folder the path would be "\" + name: "\\server\share\x" or "\\?\C:\x"
-// leave the current drive.
-TEST(IsUnsafeEntryName, NameStartingWithASeparator)
+// leave the current drive. Below a folder the doubled separator folds away and stays inside.
+TEST(IsUnsafeOutputName, NameStartingWithASeparator)
 {
-    const NameCase cases[] = {
-        {"\\a.txt", true},
-        {"/a.txt", true},
-        {"\\server\\share\\a.txt", true},
-        {"\\?\\C:\\a.txt", true},
-        {"/.\\COM1", true},
-        {"a\\\\b", false},
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool unsafe;
     };
-    ExpectNames(std::begin(cases), std::end(cases));
+    const Case cases[] = {
+        {"", "\\a.txt", true},
+        {"", "/a.txt", true},
+        {"", "\\server\\share\\a.txt", true},
+        {"", "\\?\\C:\\a.txt", true},
+        {"", "a.txt", false},
+        {"", "a\\\\b", false},
+        {"C:\\out", "\\a.txt", false},
+        {"C:\\out", "/a.txt", false},
+        {"C:\\out", "\\..\\a.txt", true},
+        {"C:\\out", "/.\\COM1", true},
+        {"C:", "\\server\\share\\a.txt", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string("folder \"") + test.folder + "\" name \"" + test.name + "\"");
+        EXPECT_EQ(IsUnsafeOutputName(test.folder, test.name), test.unsafe);
+    }
 }
 
 // Split byte by byte, a Shift-JIS name whose trail byte is 0x5C gains a split point; the
