@@ -89,6 +89,17 @@ bool CFile::IsOpen() const
 
 BOOL CFile::Open(const char* path, UINT flags, CFileException* error)
 {
+    // Opening reports failure only through its result and `error`, never by throwing.
+    try {
+        return OpenHandle(path, flags, error);
+    } catch (const std::bad_alloc&) {
+        SetError(error, ERROR_NOT_ENOUGH_MEMORY, std::string());
+        return FALSE;
+    }
+}
+
+BOOL CFile::OpenHandle(const char* path, UINT flags, CFileException* error)
+{
     if (IsOpen()) {
         SetError(error, ERROR_INVALID_HANDLE, m_strFileName);
         return FALSE;
@@ -105,13 +116,9 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException* error)
     }
 
     std::string fullPath;
-    try {
-        if (!ResolveFullPath(path, fullPath)) {
-            SetError(error, GetLastError() != NO_ERROR ? GetLastError() : ERROR_INVALID_NAME, path);
-            return FALSE;
-        }
-    } catch (const std::bad_alloc&) {
-        SetError(error, ERROR_NOT_ENOUGH_MEMORY, std::string());
+    if (!ResolveFullPath(path, fullPath)) {
+        const DWORD osError = GetLastError();
+        SetError(error, osError != NO_ERROR ? osError : ERROR_INVALID_NAME, path);
         return FALSE;
     }
 
@@ -123,6 +130,7 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException* error)
         return FALSE;
     }
 
+    // Nothing below allocates, so the handle cannot be lost to an exception.
     m_hFile = handle;
     m_strFileName.swap(fullPath);
     return TRUE;

@@ -54,6 +54,7 @@ public:
     HANDLE m_hFile;
 
 protected:
+    BOOL OpenHandle(const char* path, UINT flags, CFileException* error);
     bool IsOpen() const;
     [[noreturn]] void ThrowLastError() const;
     [[noreturn]] void ThrowError(CFileException::Cause cause, DWORD osError) const;
