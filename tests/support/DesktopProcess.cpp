@@ -23,14 +23,14 @@ void ScopedHandle::Reset(HANDLE handle)
     m_handle = handle;
 }
 
-DesktopProcess DesktopProcess::Launch(const std::string& exePath)
+DesktopProcess DesktopProcess::Launch(const std::string& exePath, const std::string& workingDir)
 {
     std::string commandLine = "\"" + exePath + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
+                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info))
         throw DesktopDriverError("cannot start " + exePath + " (error " +
                                  std::to_string(GetLastError()) + ")");
     CloseHandle(info.hThread);

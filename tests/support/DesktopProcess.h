@@ -32,9 +32,9 @@ private:
 
 class DesktopProcess {
 public:
-    // Starts `exePath` (a Windows path) with no arguments; throws DesktopDriverError if it
-    // cannot be started.
-    static DesktopProcess Launch(const std::string& exePath);
+    // Starts `exePath` (a Windows path) with no arguments, in `workingDir` (empty: ours);
+    // throws DesktopDriverError if it cannot be started.
+    static DesktopProcess Launch(const std::string& exePath, const std::string& workingDir = "");
 
     DesktopProcess(DesktopProcess&&) = default;
     DesktopProcess& operator=(DesktopProcess&&) = delete;

@@ -189,10 +189,15 @@ RECT WindowRect(HWND window)
     return rect;
 }
 
+// A button in a disabled window (one a modal window is open over) cannot be clicked either.
 static void RequireEnabled(HWND button)
 {
     if (!IsEnabled(button))
         throw DesktopDriverError("cannot click disabled button " + DescribeWindow(button));
+    HWND window = GetAncestor(button, GA_ROOT);
+    if (!IsEnabled(window))
+        throw DesktopDriverError("cannot click " + DescribeWindow(button) + " in disabled window " +
+                                 DescribeWindow(window));
 }
 
 void Click(HWND button)

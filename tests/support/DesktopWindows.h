@@ -54,7 +54,8 @@ bool IsVisible(HWND window);
 RECT WindowRect(HWND window);
 
 // A user cannot click a disabled button (and Wine, unlike Windows, delivers BN_CLICKED for
-// BM_CLICK on one), so both refuse disabled buttons. Click returns when the handler has run;
+// BM_CLICK on one), so both refuse disabled buttons and buttons of disabled windows. Under
+// Wine BM_CLICK does nothing while another process's window is in the foreground. Click returns when the handler has run;
 // PostClick returns at once, for a click that opens a modal window.
 void Click(HWND button);
 void PostClick(HWND button);

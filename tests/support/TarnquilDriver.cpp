@@ -13,8 +13,9 @@ bool IsTarnquilMainWindow(HWND window)
 
 }  // namespace
 
-TarnquilProgram::TarnquilProgram(const std::string& exePath, DWORD timeoutMs)
-    : m_process(DesktopProcess::Launch(exePath))
+TarnquilProgram::TarnquilProgram(const std::string& exePath, const std::string& workingDir,
+                                 DWORD timeoutMs)
+    : m_process(DesktopProcess::Launch(exePath, workingDir))
 {
     m_main = WaitForTopLevelWindow(m_process.Id(), IsTarnquilMainWindow, timeoutMs,
                                    "the visible main window \"Tarnquil\"");

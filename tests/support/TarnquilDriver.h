@@ -38,8 +38,9 @@ namespace desktop {
 
 class TarnquilProgram {
 public:
-    // Starts the program and waits for its main window.
-    explicit TarnquilProgram(const std::string& exePath, DWORD timeoutMs = 20000);
+    // Starts the program (in `workingDir`, empty: ours) and waits for its main window.
+    explicit TarnquilProgram(const std::string& exePath, const std::string& workingDir = "",
+                             DWORD timeoutMs = 20000);
 
     DesktopProcess& Process() { return m_process; }
     DWORD ProcessId() const { return m_process.Id(); }
