@@ -1,6 +1,7 @@
 // The window layer through real modal dialogs: routing tables, data exchange, the base OK
 // and Cancel handling, errors leaving handlers, centring, owner disabling and the Help
 // command's routing. Each dialog runs a script of steps from its own message loop.
+#include "framework/AppContext.h"
 #include "framework/Button.h"
 #include "framework/Dialog.h"
 #include "framework/Exceptions.h"
@@ -384,6 +385,64 @@ TEST(HelpRouting, HelpFromAControlReachesTheApplicationsHelpRow)
     dialog.DoModal();
     EXPECT_EQ(helpAfterF1, 1);
     EXPECT_EQ(helpAfterOtherCommand, 1);
+}
+
+// --- The application object -------------------------------------------------------------
+
+// Runs a main window from InitInstance, as the program does, and records what the
+// framework did around it.
+class MainWindowApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        ++m_nInitInstanceCalls;
+        ScriptedDlg main(IDD_TEST_AT_ORIGIN, {[this](ScriptedDlg& d) {
+            m_hMainDuringRun = AfxGetMainWindowHandle();
+            m_hDialog = d.m_hWnd;
+            d.EndDialog(IDOK);
+        }});
+        m_pMainWnd = &main;
+        main.DoModal();
+        m_bMainPointerClearedAfterRun = m_pMainWnd == nullptr;
+        m_hMainAfterRun = AfxGetMainWindowHandle();
+        MSG quit;
+        m_bQuitPosted = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        return FALSE;
+    }
+    int Run() override
+    {
+        m_bRan = true;
+        return CWinApp::Run();
+    }
+
+    int m_nInitInstanceCalls = 0;
+    HWND m_hMainDuringRun = nullptr;
+    HWND m_hDialog = nullptr;
+    HWND m_hMainAfterRun = reinterpret_cast<HWND>(1);
+    bool m_bMainPointerClearedAfterRun = false;
+    bool m_bQuitPosted = false;
+    bool m_bRan = false;
+};
+
+TEST(Application, EntryRoutineNamesTheAppRunsInitInstanceOnceAndSkipsTheLoopOnFalse)
+{
+    MainWindowApp app;
+    EXPECT_EQ(AfxWinMain(::GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW), 0);
+    EXPECT_EQ(app.m_nInitInstanceCalls, 1);
+    EXPECT_FALSE(app.m_bRan);
+
+    EXPECT_EQ(app.m_strAppName, "tarnquil_window_tests");
+    const std::string helpFile = "\\tarnquil_window_tests.HLP";
+    ASSERT_GT(app.m_strHelpFilePath.size(), helpFile.size());
+    EXPECT_EQ(app.m_strHelpFilePath.substr(app.m_strHelpFilePath.size() - helpFile.size()), helpFile);
+
+    // The main window's handle owns message boxes while it exists; its end clears the
+    // pointer and asks the (skipped) loop to quit.
+    EXPECT_NE(app.m_hDialog, nullptr);
+    EXPECT_EQ(app.m_hMainDuringRun, app.m_hDialog);
+    EXPECT_TRUE(app.m_bMainPointerClearedAfterRun);
+    EXPECT_EQ(app.m_hMainAfterRun, nullptr);
+    EXPECT_TRUE(app.m_bQuitPosted);
 }
 
 }  // namespace
