@@ -2,6 +2,7 @@
 
 #include "DesktopProcess.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 namespace desktop {
@@ -11,6 +12,36 @@ namespace {
 constexpr int kFileNameCombo = 1148;
 constexpr int kFileNameEdit = 1152;
 constexpr const char* kFolderBrowserCaption = "Browse for Folder";
+
+HWND FolderTree(HWND browser)
+{
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    if (!tree)
+        throw DesktopDriverError("the folder browser has no folder tree");
+    return tree;
+}
+
+// Text of the tree's selected item: the display name of the folder the browser would return.
+std::string SelectedFolderName(HANDLE process, HWND tree)
+{
+    const LRESULT item = Send(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    if (!item)
+        return std::string();
+    constexpr size_t kCapacity = MAX_PATH + 1;
+    RemoteMemory memory(process, sizeof(TVITEMA) + kCapacity);
+    TVITEMA query{};
+    query.mask = TVIF_TEXT;
+    query.hItem = reinterpret_cast<HTREEITEM>(item);
+    query.pszText = static_cast<char*>(memory.At(sizeof query));
+    query.cchTextMax = static_cast<int>(kCapacity);
+    memory.Write(0, &query, sizeof query);
+    if (!Send(tree, TVM_GETITEMA, 0, memory.AsParam()))
+        return std::string();
+    std::string text(kCapacity, '\0');
+    memory.Read(sizeof query, &text[0], text.size());
+    text.resize(text.find('\0'));
+    return text;
+}
 
 bool IsFileOpenDialog(HWND window)
 {
@@ -69,7 +100,20 @@ void ChooseFolderInBrowser(HANDLE process, HWND browser, const std::string& wind
 {
     RemoteMemory path(process, windowsPath.size() + 1);
     path.Write(0, windowsPath.c_str(), windowsPath.size() + 1);
-    Send(browser, BFFM_SETSELECTIONA, TRUE, path.AsParam());
+    // Wine's browser may still select its start folder after it first shows, over a selection
+    // made too early: select until the tree shows the folder.
+    std::string folderName = windowsPath;
+    while (!folderName.empty() && folderName.back() == '\\')
+        folderName.pop_back();
+    folderName.erase(0, folderName.find_last_of('\\') + 1);
+    HWND tree = FolderTree(browser);
+    WaitUntil(
+        [&] {
+            Send(browser, BFFM_SETSELECTIONA, TRUE, path.AsParam());
+            Sync(browser);
+            return SelectedFolderName(process, tree) == folderName;
+        },
+        kDefaultTimeoutMs, "the folder browser to select " + windowsPath);
     PostClick(ControlOf(browser, IDOK));
     WaitForWindowGone(browser, kDefaultTimeoutMs, "the folder browser after OK on " + windowsPath);
 }
