@@ -64,6 +64,10 @@ HWND FocusOf(HWND windowOfThread);
 HWND ActiveWindowOf(HWND windowOfThread);
 // Keyboard input as the target's message loop sees it: WM_KEYDOWN and WM_KEYUP posted to the
 // control that has the focus in the window's thread (to the window itself when none has).
+// Under this Wine (8.0, no window manager) that is enough: the dialog manager's message loop
+// turns a posted Escape into IDCANCEL and Enter into the default button, the framework sees
+// F1, and an open menu takes End and Enter. keybd_event/SendInput are not needed, and would
+// go to whichever window has the X focus rather than to the process under test.
 void PressKey(HWND target, UINT virtualKey);
 void PressKeyOnFocus(HWND windowOfThread, UINT virtualKey);
 
