@@ -2,6 +2,7 @@
 
 #include "framework/AppContext.h"
 #include "framework/CaughtError.h"
+#include "framework/HelpKey.h"
 #include "framework/WinApp.h"
 
 #include <commctrl.h>
@@ -13,7 +14,6 @@ const RoutingEntry CDialog::kRoutes[] = {
     // message     notification  control    handler
     {WM_COMMAND,   BN_CLICKED,   IDOK,      &CDialog::OnOK},
     {WM_COMMAND,   BN_CLICKED,   IDCANCEL,  &CDialog::OnCancel},
-    {WM_HELP,      0,            0,         &CDialog::OnHelpKey},
 };
 const RoutingTable CDialog::s_routingTable = RoutingRows(&CCmdTarget::s_routingTable, kRoutes);
 
@@ -68,6 +68,7 @@ INT_PTR CDialog::DoModal()
     HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : AfxGetMainWindowHandle();
     RegisterListViewClass();
     m_bTemplateAtOrigin = TemplateAtOrigin(instance, m_nIDTemplate);
+    CHelpKeyFilter helpKey;
     return ::DialogBoxParamA(instance, MAKEINTRESOURCEA(m_nIDTemplate), owner, DialogProc,
                              reinterpret_cast<LPARAM>(this));
 }
@@ -121,18 +122,6 @@ void CDialog::OnOK()
 void CDialog::OnCancel()
 {
     EndDialog(IDCANCEL);
-}
-
-// F1 (WM_HELP, passed up from the focused control) without Shift, Ctrl or Alt becomes the
-// Help command, sent to the main window; its routing takes it on to the application.
-void CDialog::OnHelpKey()
-{
-    if (::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) {
-        Default();
-        return;
-    }
-    HWND target = AfxGetMainWindowHandle();
-    ::SendMessageA(target != nullptr ? target : m_hWnd, WM_COMMAND, ID_HELP, 0);
 }
 
 // No C++ exception may leave into the dialog manager: an error raised by a handler is

@@ -50,7 +50,6 @@ protected:
     virtual void OnOK();
     // Ends the dialog with IDCANCEL.
     virtual void OnCancel();
-    void OnHelpKey();
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

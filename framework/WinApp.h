@@ -8,7 +8,7 @@
 
 class CWnd;
 
-// The framework's Help command, sent to the main window by F1 in a dialog.
+// The framework's Help command, sent to the main window by F1 (framework/HelpKey.h).
 constexpr UINT ID_HELP = 0xE146;  // 57670
 
 // The application object: one global instance, started by the entry routine (AfxWinMain).

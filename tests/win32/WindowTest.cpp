@@ -363,27 +363,31 @@ TEST(DialogPlacement, OwnedDialogIsCentredOverItsDisabledOwnerAndRoutesCommandsT
 
 // --- Help -------------------------------------------------------------------------------
 
-// F1 reaches a dialog as WM_HELP, passed up from the focused control by its default
-// processing; that is what is sent here (a WM_KEYDOWN posted by a test is not a key press).
-TEST(HelpRouting, HelpFromAControlReachesTheApplicationsHelpRow)
+// F1 as a key message taken from the queue (posted here, as a driver would).
+TEST(HelpRouting, F1InADialogReachesTheApplicationsHelpRowOnce)
 {
     HelpCountingApp app;
     int helpAfterF1 = -1;
     int helpAfterOtherCommand = -1;
-    ScriptedDlg dialog(IDD_TEST_AT_ORIGIN, {[&](ScriptedDlg& d) {
-        HELPINFO info = {};
-        info.cbSize = sizeof(info);
-        info.iContextType = HELPINFO_WINDOW;
-        info.iCtrlId = IDC_TEST_EDIT;
-        info.hItemHandle = d.Item(IDC_TEST_EDIT);
-        ::SendMessageA(d.Item(IDC_TEST_EDIT), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
-        helpAfterF1 = app.m_nHelpCommands;
-        ::SendMessageA(d.m_hWnd, WM_COMMAND, 4321, 0);  // nobody's command
-        helpAfterOtherCommand = app.m_nHelpCommands;
-        d.EndDialog(IDOK);
-    }});
+    int editChangesAfterF1 = -1;
+    ScriptedDlg dialog(IDD_TEST_AT_ORIGIN,
+                       {[](ScriptedDlg& d) {
+                            ::PostMessageA(d.Item(IDC_TEST_EDIT), WM_KEYDOWN, VK_F1, 0x003B0001);
+                        },
+                        [&, tries = 0](ScriptedDlg& d) mutable {
+                            if (app.m_nHelpCommands == 0 && ++tries < 50) {
+                                d.m_bRepeat = true;  // let the queue move on
+                                return;
+                            }
+                            helpAfterF1 = app.m_nHelpCommands;
+                            editChangesAfterF1 = d.m_nEditChanges;
+                            ::SendMessageA(d.m_hWnd, WM_COMMAND, 4321, 0);  // nobody's command
+                            helpAfterOtherCommand = app.m_nHelpCommands;
+                        },
+                        [](ScriptedDlg& d) { d.EndDialog(IDOK); }});
     dialog.DoModal();
     EXPECT_EQ(helpAfterF1, 1);
+    EXPECT_EQ(editChangesAfterF1, 0);
     EXPECT_EQ(helpAfterOtherCommand, 1);
 }
 
