@@ -106,6 +106,33 @@ TEST_F(OpenArchiveTest, ZeroByteFileShowsTheMappingMessageThenCantOpenFile)
     EXPECT_TRUE(CanWriteAndDelete(path));
 }
 
+// A sparse file costs no disk space; its size lookup gives a high half of 1.
+TEST_F(OpenArchiveTest, FileOf4GiBOrMoreCannotBeOpened)
+{
+    const std::string path = PathIn("huge.hog");
+    {
+        desktop::ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.IsValid());
+        const std::string header = ArchiveBuilder().Add("a", "1").String();
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), header.data(), static_cast<DWORD>(header.size()), &written, nullptr));
+        LARGE_INTEGER end;
+        end.QuadPart = 0x100000000LL + 10;
+        ASSERT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file.Get()));
+    }
+    Launch();
+    App().SetArchivePath(path);
+    App().PressWithoutWaiting(kOpenArchive);
+    // Whether the refusal also shows the mapped view's message is the program's choice.
+    AnswerMessageBox(App().ProcessId(), 1000);
+    App().Sync();
+    EXPECT_EQ(App().Status(), "Can't open file.");
+    EXPECT_EQ(App().List().Count(), 0);
+    ExpectArchiveButtons(false);
+    EXPECT_TRUE(CanWriteAndDelete(path));
+}
+
 TEST_F(OpenArchiveTest, FileHeldOpenForWritingElsewhereCannotBeOpened)
 {
     const std::string path = WriteArchive(TwoEntries());
