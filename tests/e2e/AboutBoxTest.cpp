@@ -125,24 +125,27 @@ protected:
     }
 
 private:
+    struct Search {
+        DWORD ourProcess;
+        HWND found;
+    };
+
+    // A question box (message static and a No button) of another process.
+    static BOOL CALLBACK MatchQuestion(HWND window, LPARAM param)
+    {
+        auto* search = reinterpret_cast<Search*>(param);
+        if (IsWindowVisible(window) && desktop::ProcessIdOf(window) != search->ourProcess &&
+            desktop::ClassNameOf(window) == "#32770" && GetDlgItem(window, 0xFFFF) && GetDlgItem(window, IDNO)) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
     HWND FindHelpEngineQuestion()
     {
-        struct Search {
-            DWORD ourProcess;
-            HWND found;
-        } search{App().ProcessId(), nullptr};
-        EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                if (IsWindowVisible(window) && desktop::ProcessIdOf(window) != s->ourProcess &&
-                    desktop::ClassNameOf(window) == "#32770" && GetDlgItem(window, 0xFFFF) &&
-                    GetDlgItem(window, IDNO)) {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        Search search{App().ProcessId(), nullptr};
+        EnumWindows(MatchQuestion, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 };
