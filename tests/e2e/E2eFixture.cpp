@@ -27,64 +27,11 @@ const E2eSettings& Settings()
     return g_settings;
 }
 
-bool CanWriteAndDelete(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return DeleteFileA(path.c_str()) != FALSE;
-}
 
-bool FileExists(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
-bool FolderExists(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
-{
-    if (!FileExists(path))
-        return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
-void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
-}
 
-std::vector<std::string> FolderListing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 SeenMessageBox AnswerOneMessageBox(DWORD processId, DWORD timeoutMs)
 {
@@ -98,10 +45,8 @@ SeenMessageBox AnswerOneMessageBox(DWORD processId, DWORD timeoutMs)
 void TarnquilTest::SetUp()
 {
     m_dir = g_settings.scratchDir + "\\" + SanitizedTestName();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-    std::filesystem::create_directories(m_dir);
-    ASSERT_TRUE(FolderExists(m_dir)) << m_dir;
+    ASSERT_TRUE(RemoveTree(m_dir)) << "cannot remove what an earlier run left in " << m_dir;
+    ASSERT_TRUE(MakeFolders(m_dir)) << m_dir;
 }
 
 void TarnquilTest::TearDown()

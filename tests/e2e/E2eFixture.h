@@ -7,6 +7,7 @@
 
 #include "ArchiveBuilder.h"
 #include "MessageBoxProbe.h"
+#include "ScratchFiles.h"
 #include "TarnquilDriver.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,6 @@ struct E2eSettings {
     std::string scratchDir;  // Windows path
 };
 const E2eSettings& Settings();
-
-// True when a file can be opened for writing and then deleted: nothing holds it.
-bool CanWriteAndDelete(const std::string& path);
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
-std::optional<std::string> ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& bytes);
-// Names of the files and folders directly in `folder`, sorted.
-std::vector<std::string> FolderListing(const std::string& folder);
 
 // Waits up to the timeout for a message box of the process, answers it with OK and returns
 // what it showed; throws when none appears.

@@ -168,13 +168,13 @@ TEST_P(ExtractOutcomeTest, WritesTheSelectedEntriesAndReportsTheOutcome)
     for (const std::string& folder : c.folders)
         expectedTop.insert(TopComponent(folder));
     if (c.outputExists) {
-        EXPECT_EQ(FolderListing(out), std::vector<std::string>(expectedTop.begin(), expectedTop.end()));
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>(expectedTop.begin(), expectedTop.end()));
     }
     std::vector<std::string> besideOut{"test.hog"};
     if (c.outputExists)
         besideOut.push_back(c.outputName);
     std::sort(besideOut.begin(), besideOut.end());
-    EXPECT_EQ(FolderListing(Dir()), besideOut) << "nothing is written outside the output folder";
+    EXPECT_EQ(FilesIn(Dir()), besideOut) << "nothing is written outside the output folder";
 
     // Extract changes only the status and the files.
     EXPECT_EQ(App().List().SelectedRows(), selected);

@@ -106,5 +106,5 @@ TEST_F(InitialStateTest, StartingAndEndingWritesNothing)
     Launch(copy, Dir());
     App().PressWithoutWaiting(kExit);
     App().WaitForExit();
-    EXPECT_EQ(FolderListing(Dir()), std::vector<std::string>{"Tarnquil.exe"});
+    EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"Tarnquil.exe"});
 }

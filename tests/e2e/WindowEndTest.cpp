@@ -36,11 +36,6 @@ const EndCase kCases[] = {
 
 class WindowEndTest : public TarnquilTest, public ::testing::WithParamInterface<EndCase> {};
 
-bool IsCrashStatus(DWORD exitCode)
-{
-    return (exitCode & 0xF0000000u) == 0xC0000000u;
-}
-
 }  // namespace
 
 TEST_P(WindowEndTest, EndsTheProgramAndReleasesTheArchive)

@@ -11,6 +11,7 @@
 
 #include "ArchiveBuilder.h"
 #include "MessageBoxProbe.h"
+#include "ScratchFiles.h"
 #include "TarnquilDriver.h"
 
 #include <gtest/gtest.h>
@@ -46,18 +47,6 @@ TreeSnapshot SnapshotTree(const std::string& root);
 // (relative, e.g. "sandbox\out\"); empty when none.
 std::string TreeDifferences(const TreeSnapshot& before, const TreeSnapshot& after,
                             const std::string& allowedPrefix);
-
-std::optional<std::string> ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& bytes);
-bool FileExists(const std::string& path);
-std::optional<FILETIME> LastWriteTime(const std::string& path);
-// True when nothing else holds the file: it opens for writing with no sharing at all.
-bool CanOpenExclusivelyForWriting(const std::string& path);
-bool CanWriteAndDelete(const std::string& path);
-// An exception code as exit status: the process died of a fault.
-inline bool IsCrashStatus(DWORD exitCode) { return (exitCode & 0xF0000000u) == 0xC0000000u; }
-// Names of the files directly in `folder`, sorted (no "." or "..").
-std::vector<std::string> FilesIn(const std::string& folder);
 
 class SandboxTest : public ::testing::Test {
 protected:
