@@ -92,16 +92,21 @@ BOOL CALLBACK FindInProcess(HWND window, LPARAM param)
     return TRUE;
 }
 
+// The standard icons a message box can show, with the style that asks for each.
+struct StandardIcon {
+    LPCSTR id;
+    UINT style;
+};
+const StandardIcon kStandardIcons[] = {
+    {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
+    {IDI_HAND, MB_ICONSTOP},
+    {IDI_QUESTION, MB_ICONQUESTION},
+    {IDI_ASTERISK, MB_ICONINFORMATION},
+};
+
 UINT IconByHandle(HICON shown)
 {
-    struct Candidate { LPCSTR id; UINT style; };
-    static const Candidate candidates[] = {
-        {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
-        {IDI_HAND, MB_ICONSTOP},
-        {IDI_QUESTION, MB_ICONQUESTION},
-        {IDI_ASTERISK, MB_ICONINFORMATION},
-    };
-    for (const Candidate& candidate : candidates)
+    for (const StandardIcon& candidate : kStandardIcons)
         if (LoadIconA(nullptr, candidate.id) == shown)
             return candidate.style;
     return 0;
@@ -162,17 +167,10 @@ UINT StandardIconByPixels(HWND iconStatic)
     const std::vector<uint32_t> shown = PixelsOf(memory, bitmap, w, h);
 
     // Draw each candidate over the shown background and keep the closest match.
-    struct Candidate { LPCSTR id; UINT style; };
-    static const Candidate candidates[] = {
-        {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
-        {IDI_HAND, MB_ICONSTOP},
-        {IDI_QUESTION, MB_ICONQUESTION},
-        {IDI_ASTERISK, MB_ICONINFORMATION},
-    };
     const uint32_t background = shown[0];
     UINT best = 0;
     double bestScore = 0.0;
-    for (const Candidate& candidate : candidates) {
+    for (const StandardIcon& candidate : kStandardIcons) {
         previous = SelectObject(memory, bitmap);
         HBRUSH brush = CreateSolidBrush(RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF,
                                             background & 0xFF));
