@@ -42,6 +42,18 @@ SeenMessageBox AnswerOneMessageBox(DWORD processId, DWORD timeoutMs)
     return *seen;
 }
 
+void ExpectCannotMapFileBox(const SeenMessageBox& box, const std::string& caption, HWND owner)
+{
+    EXPECT_EQ(box.text, "Unable to open shared file\n");
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.owner, owner);
+    EXPECT_EQ(box.buttonIds, std::vector<int>{IDOK});
+    EXPECT_TRUE(box.hasIcon);
+    if (box.icon != 0) {
+        EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+    }
+}
+
 void TarnquilTest::SetUp()
 {
     m_dir = g_settings.scratchDir + "\\" + SanitizedTestName();

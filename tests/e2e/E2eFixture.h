@@ -26,6 +26,10 @@ const E2eSettings& Settings();
 // what it showed; throws when none appears.
 SeenMessageBox AnswerOneMessageBox(DWORD processId, DWORD timeoutMs = desktop::kDefaultTimeoutMs);
 
+// The box the mapped view shows for a file it cannot map: its text, owned by `owner`, one OK
+// button and the exclamation icon, captioned `caption`.
+void ExpectCannotMapFileBox(const SeenMessageBox& box, const std::string& caption, HWND owner);
+
 class TarnquilTest : public ::testing::Test {
 protected:
     void SetUp() override;

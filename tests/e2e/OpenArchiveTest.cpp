@@ -90,14 +90,7 @@ TEST_F(OpenArchiveTest, ZeroByteFileShowsTheMappingMessageThenCantOpenFile)
     App().PressWithoutWaiting(kOpenArchive);
 
     const SeenMessageBox box = AnswerOneMessageBox(App().ProcessId());
-    EXPECT_EQ(box.text, "Unable to open shared file\n");
-    EXPECT_EQ(box.caption, "Tarnquil");
-    EXPECT_EQ(box.owner, App().MainWindow());
-    EXPECT_EQ(box.buttonIds, std::vector<int>{IDOK});
-    EXPECT_TRUE(box.hasIcon);
-    if (box.icon != 0) {
-        EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
-    }
+    ExpectCannotMapFileBox(box, "Tarnquil", App().MainWindow());
 
     App().Sync();
     EXPECT_EQ(App().Status(), "Can't open file.");
