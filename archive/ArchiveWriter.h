@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The layout of a "BIGF" archive that is about to be written: header and index in one block,
+// then each entry's data back to back in the order given, right after the index.
+struct PlannedEntry
+{
+    std::string name;  // stored as is; must hold no 0 byte
+    uint64_t size = 0;
+};
+
+struct ArchivePlan
+{
+    std::vector<unsigned char> headerAndIndex;  // bytes 0 .. first data offset
+    std::vector<uint32_t> offsets;              // data offset of each entry
+    uint64_t totalSize = 0;                     // length of the whole archive
+};
+
+// Largest archive whose every offset, size and length fits the format's 32-bit words.
+constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFull;
+
+// Fills `plan` and returns true, or returns false when the archive would reach 4 GiB
+// (`plan.totalSize` then still holds the length it would have had).
+bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchivePlan& plan);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// GNU-style options for one subcommand: "-C DIR", "-CDIR", "--directory DIR",
+// "--directory=DIR", flags "-x" or "--flat", options anywhere among the operands, "--" ends
+// them. "-h" and "--help" are always known.
+struct OptionSpec
+{
+    char shortName;        // 0: none
+    const char* longName;  // without the dashes
+    bool takesValue;
+};
+
+struct ParsedArguments
+{
+    std::map<std::string, std::string> options;  // by long name; flags map to ""
+    std::vector<std::string> operands;
+    bool help = false;
+
+    bool Has(const std::string& longName) const { return options.count(longName) != 0; }
+    std::string Value(const std::string& longName) const;
+};
+
+// False with the reason in `error` for an unknown option or a missing value.
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                    ParsedArguments& parsed, std::string& error);

@@ -1,0 +1,176 @@
+// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [PATTERN...]: entries out as files.
+//
+// Every entry is handled on its own: a refused name, data outside the file, an existing file
+// or a write that fails is reported with the entry and the reason, and the next entry goes on.
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/EntryNameRules.h"
+#include "cli/ExitStatus.h"
+#include "cli/FileSystem.h"
+#include "cli/Messages.h"
+#include "cli/OpenedArchive.h"
+#include "cli/OutputTree.h"
+#include "cli/PatternMatch.h"
+#include "cli/ProgressBar.h"
+#include "operations/OutputPath.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHelp[] =
+    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] ARCHIVE [PATTERN...]\n"
+    "\n"
+    "Writes every entry, or only those whose names match a PATTERN, as files below DIR\n"
+    "(default: the current folder; made if missing), in index order.\n"
+    "\n"
+    "  -C, --directory DIR  output folder\n"
+    "  --flat               make no folders: DIR, a separator and the name as stored, as\n"
+    "                       the window program does. On Linux a '\\' is then an ordinary\n"
+    "                       byte of the file's name and a '/' only reaches folders that\n"
+    "                       already exist.\n"
+    "  --overwrite          replace existing files (otherwise they are skipped)\n"
+    "\n"
+    "Without --flat, both '\\' and '/' in names make folders below DIR; empty and \".\"\n"
+    "components are dropped. Name bytes are used unchanged (on Linux: no code page\n"
+    "conversion).\n"
+    "\n"
+    "Patterns are shell-style: '*' any run of characters, and it does cross separators\n"
+    "(\"*.wav\" matches \"sounds\\step.wav\"); '?' any one character; [abc], [a-z], [!a-z]\n"
+    "one character of a set. '\\' and '/' match each other, '\\' is no escape (use [*] for\n"
+    "a literal '*'), and letter case counts. Quote patterns so the shell keeps them.\n"
+    "\n"
+    "Skipped with an error each, while the rest goes on: names that are empty, absolute\n"
+    "(\\x, /x), with a drive letter or another ':', with a \"..\" component, Windows device\n"
+    "names (CON, NUL, COM1, ...), names ending in a separator; data that lies outside the\n"
+    "archive file; existing files without --overwrite; files that cannot be written.\n"
+    "A progress bar is shown on stderr when it is a terminal and the work takes a while.\n"
+    "\n"
+    "Exit status: 0 every selected entry written; 1 some entries skipped or failed, or a\n"
+    "PATTERN matched nothing; 2 bad usage, or the archive cannot be read.\n";
+
+}  // namespace
+
+int RunExtract(const std::vector<std::string>& args)
+{
+    ParsedArguments parsed;
+    std::string error;
+    const std::vector<OptionSpec> specs = {
+        {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false}};
+    if (!ParseArguments(args, specs, parsed, error)) {
+        cli::PrintError("extract: " + error);
+        std::fputs(kHelp, stderr);
+        return kExitBadUsage;
+    }
+    if (parsed.help) {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (parsed.operands.empty()) {
+        cli::PrintError("extract: expects an ARCHIVE");
+        std::fputs(kHelp, stderr);
+        return kExitBadUsage;
+    }
+    std::string folder = parsed.Has("directory") ? parsed.Value("directory") : std::string(".");
+    if (folder.empty()) {
+        cli::PrintError("extract: -C needs a folder");
+        return kExitBadUsage;
+    }
+    const bool overwrite = parsed.Has("overwrite");
+    const std::string& path = parsed.operands[0];
+    const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
+
+    COpenedArchive archive;
+    if (!OpenArchiveForReading(path, archive))
+        return kExitBadUsage;
+    const ArchiveIndex& index = archive.index;
+    const uint64_t fileLength = archive.mapping.Length();
+
+    // Selection first, so the bar knows the whole amount.
+    std::vector<int32_t> selected;
+    std::vector<bool> patternUsed(patterns.size(), false);
+    uint64_t totalBytes = 0;
+    for (int32_t i = 0; i < index.count; ++i) {
+        const ArchiveEntry& entry = index.entries[i];
+        bool wanted = patterns.empty();
+        for (size_t p = 0; p < patterns.size(); ++p) {
+            if (MatchesPattern(patterns[p].c_str(), entry.name)) {
+                wanted = true;
+                patternUsed[p] = true;
+            }
+        }
+        if (wanted) {
+            selected.push_back(i);
+            if (EntryDataFits(entry.offset, entry.size, fileLength))
+                totalBytes += entry.size;
+        }
+    }
+
+    COutputTree tree(folder, parsed.Has("flat"));
+    if (!tree.MakeRoot(error)) {
+        cli::PrintArchiveError(path, "cannot make the output folder " + error);
+        return kExitBadUsage;
+    }
+
+    int failures = 0;
+    CProgressBar bar(totalBytes, selected.size(), cli::StderrIsTerminal());
+    cli::SetProgressBarForMessages(&bar);
+    for (const int32_t i : selected) {
+        const ArchiveEntry& entry = index.entries[i];
+        const std::string refusal = EntryNameRefusal(entry.name);
+        if (!refusal.empty()) {
+            cli::PrintEntryError(path, i, entry.name, "skipped: " + refusal);
+            ++failures;
+            bar.Advance(0, 1);
+            continue;
+        }
+        if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
+            cli::PrintEntryError(path, i, entry.name,
+                                 "skipped: data at offset " + std::to_string(entry.offset) +
+                                     " of size " + std::to_string(entry.size) +
+                                     " lies outside the file (" + std::to_string(fileLength) +
+                                     " bytes)");
+            ++failures;
+            bar.Advance(0, 1);
+            continue;
+        }
+
+        std::string output;
+        if (!tree.PathFor(entry.name, output, error)) {
+            cli::PrintEntryError(path, i, entry.name, "skipped: " + error);
+            ++failures;
+            bar.Advance(entry.size, 1);
+            continue;
+        }
+        cli::COutputFile file;
+        const cli::COutputFile::CreateResult created = file.Create(output, overwrite, error);
+        if (created == cli::COutputFile::CreateResult::Exists) {
+            cli::PrintEntryError(path, i, entry.name,
+                                 "skipped: " + output + " exists (--overwrite replaces it)");
+            ++failures;
+        } else if (created == cli::COutputFile::CreateResult::Failed) {
+            cli::PrintEntryError(path, i, entry.name, "cannot create " + output + ": " + error);
+            ++failures;
+        } else if (!file.WriteFromMapping(archive.mapping, entry.offset, entry.size, error) ||
+                   !file.Close(error)) {
+            cli::PrintEntryError(path, i, entry.name, "cannot write " + output + ": " + error);
+            file.Close(error);
+            cli::RemoveFileQuietly(output);
+            ++failures;
+        }
+        bar.Advance(entry.size, 1);
+    }
+    bar.Clear();
+    cli::SetProgressBarForMessages(nullptr);
+
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        if (!patternUsed[p]) {
+            cli::PrintArchiveError(path, "no entry matches \"" + cli::PrintableName(patterns[p]) + "\"");
+            ++failures;
+        }
+    }
+    return failures == 0 ? kExitOk : kExitSomeFailed;
+}

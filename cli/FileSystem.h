@@ -1,0 +1,84 @@
+#pragma once
+
+#include "archive/ReadOnlyFileMapping.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The few file-system services the command-line program needs, one implementation per
+// platform (FileSystem_posix.cpp, FileSystem_win.cpp). Paths are 8-bit strings, passed to
+// the system unchanged (bytes on Linux, the ANSI code page on Windows).
+namespace cli {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+enum class PathKind { Missing, File, Folder, Other };
+
+struct PathInfo
+{
+    PathKind kind = PathKind::Missing;
+    bool isLink = false;     // the path itself is a symbolic link (followed for kind and size)
+    uint64_t size = 0;
+    uint64_t volume = 0;     // with fileId, tells whether two paths are the same file
+    uint64_t fileId = 0;
+};
+
+// False with a reason only for errors other than "does not exist" (that gives Missing).
+bool QueryPath(const std::string& path, PathInfo& info, std::string& error);
+
+// Names directly in `folder`, without "." and "..", in no particular order.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error);
+
+// Makes the folder unless it exists as one already; the folder above must exist.
+bool MakeFolder(const std::string& path, std::string& error);
+
+// Moves `from` over `to`, replacing it.
+bool MoveOverFile(const std::string& from, const std::string& to, std::string& error);
+void RemoveFileQuietly(const std::string& path);
+
+bool StderrIsTerminal();
+
+// One output file, open for writing with others kept from writing to it; closed (without a
+// report) in the destructor.
+class COutputFile
+{
+public:
+    enum class CreateResult { Created, Exists, Failed };
+
+    COutputFile() = default;
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
+    ~COutputFile();
+
+    // Creates the file; an existing one is truncated with `overwrite`, else left alone (Exists).
+    CreateResult Create(const std::string& path, bool overwrite, std::string& error);
+    // A new file that must not exist yet, for the temporary archive of create.
+    bool CreateNew(const std::string& path, std::string& error);
+
+    bool Write(const void* data, uint64_t size, std::string& error);
+    // The `size` bytes at `offset` of the mapped archive, with as few copies as the system
+    // allows (an in-kernel copy on Linux where the file systems support it).
+    bool WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t offset, uint64_t size,
+                          std::string& error);
+    // The whole of the file at `path`, which must still be `expectedSize` bytes long.
+    bool AppendFile(const std::string& path, uint64_t expectedSize, std::string& error);
+
+    // Flushes and closes; reports a failure of the last writes.
+    bool Close(std::string& error);
+
+private:
+#ifdef _WIN32
+    void* m_hFile = nullptr;
+#else
+    int m_nFd = -1;
+#endif
+};
+
+}  // namespace cli

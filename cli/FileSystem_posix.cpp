@@ -1,0 +1,264 @@
+#include "cli/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+std::string ErrnoText(int code)
+{
+    return std::strerror(code);
+}
+
+// Writes all of `size` bytes, as write() may take fewer than asked.
+bool WriteAll(int fd, const unsigned char* data, uint64_t size, std::string& error)
+{
+    while (size > 0) {
+        const size_t chunk = size > (1u << 30) ? (1u << 30) : static_cast<size_t>(size);
+        const ssize_t written = ::write(fd, data, chunk);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrnoText(errno);
+            return false;
+        }
+        data += written;
+        size -= static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+// In-kernel copy from `in` at `offset`. Returns the bytes it copied before the kernel
+// declined (EXDEV, ENOSYS, EINVAL, EOPNOTSUPP: the caller copies the rest itself), or -1
+// with `error` set on a real failure.
+int64_t CopyInKernel(int in, uint64_t offset, int out, uint64_t size, std::string& error)
+{
+    uint64_t done = 0;
+    while (done < size) {
+        loff_t from = static_cast<loff_t>(offset + done);
+        const uint64_t left = size - done;
+        const size_t chunk = left > (1u << 30) ? (1u << 30) : static_cast<size_t>(left);
+        const ssize_t copied = ::copy_file_range(in, &from, out, nullptr, chunk, 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+                return static_cast<int64_t>(done);
+            error = ErrnoText(errno);
+            return -1;
+        }
+        if (copied == 0)
+            break;  // the source is shorter than it was
+        done += static_cast<uint64_t>(copied);
+    }
+    return static_cast<int64_t>(done);
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool QueryPath(const std::string& path, PathInfo& info, std::string& error)
+{
+    info = PathInfo();
+    struct stat own;
+    if (::lstat(path.c_str(), &own) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true;
+        error = ErrnoText(errno);
+        return false;
+    }
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode)) {
+        info.isLink = true;
+        if (::stat(path.c_str(), &target) != 0) {
+            info.kind = PathKind::Other;  // a dangling link
+            return true;
+        }
+    }
+    info.kind = S_ISREG(target.st_mode)   ? PathKind::File
+                : S_ISDIR(target.st_mode) ? PathKind::Folder
+                                          : PathKind::Other;
+    info.size = static_cast<uint64_t>(target.st_size);
+    info.volume = static_cast<uint64_t>(target.st_dev);
+    info.fileId = static_cast<uint64_t>(target.st_ino);
+    return true;
+}
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error)
+{
+    names.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int failure = errno;
+    ::closedir(dir);
+    if (failure != 0) {
+        error = ErrnoText(failure);
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolder(const std::string& path, std::string& error)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    const int failure = errno;
+    struct stat info;
+    if (failure == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    error = failure == EEXIST ? "a file of that name is in the way" : ErrnoText(failure);
+    return false;
+}
+
+bool MoveOverFile(const std::string& from, const std::string& to, std::string& error)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    error = ErrnoText(errno);
+    return false;
+}
+
+void RemoveFileQuietly(const std::string& path)
+{
+    ::unlink(path.c_str());
+}
+
+bool StderrIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
+COutputFile::~COutputFile()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
+
+COutputFile::CreateResult COutputFile::Create(const std::string& path, bool overwrite,
+                                              std::string& error)
+{
+    // O_NOFOLLOW: a link already sitting at the output path is never written through.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    flags |= overwrite ? O_TRUNC : O_EXCL;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST && !overwrite)
+            return CreateResult::Exists;
+        error = errno == ELOOP ? "a symbolic link is in the way" : ErrnoText(errno);
+        return CreateResult::Failed;
+    }
+    m_nFd = fd;
+    return CreateResult::Created;
+}
+
+bool COutputFile::CreateNew(const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    m_nFd = fd;
+    return true;
+}
+
+bool COutputFile::Write(const void* data, uint64_t size, std::string& error)
+{
+    return WriteAll(m_nFd, static_cast<const unsigned char*>(data), size, error);
+}
+
+bool COutputFile::WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t offset,
+                                   uint64_t size, std::string& error)
+{
+    if (size == 0)
+        return true;
+    const int64_t copied = CopyInKernel(archive.Descriptor(), offset, m_nFd, size, error);
+    if (copied < 0)
+        return false;
+    const uint64_t done = static_cast<uint64_t>(copied);
+    return WriteAll(m_nFd, archive.Data() + offset + done, size - done, error);
+}
+
+bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std::string& error)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+
+    const int64_t copied = CopyInKernel(in, 0, m_nFd, expectedSize, error);
+    if (copied < 0)
+        return false;
+    uint64_t done = static_cast<uint64_t>(copied);
+    std::vector<unsigned char> buffer(1u << 20);
+    while (done < expectedSize) {
+        const uint64_t left = expectedSize - done;
+        const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
+        const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrnoText(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(m_nFd, buffer.data(), static_cast<uint64_t>(got), error))
+            return false;
+        done += static_cast<uint64_t>(got);
+    }
+    unsigned char extra;
+    if (done != expectedSize || ::pread(in, &extra, 1, static_cast<off_t>(done)) > 0) {
+        error = "changed size while it was being packed";
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Close(std::string& error)
+{
+    if (m_nFd < 0)
+        return true;
+    const int fd = m_nFd;
+    m_nFd = -1;
+    if (::close(fd) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cli

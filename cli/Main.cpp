@@ -1,0 +1,63 @@
+// tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing and
+// checking "BIGF" archives from scripts and shells.
+
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tarnquil-cli COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Commands for \"BIGF\" (HOG) archives:\n"
+    "  list ARCHIVE                         one line per entry: size, offset, name\n"
+    "  extract ARCHIVE [-C DIR] [PATTERN...] write entries out as files\n"
+    "  create ARCHIVE PATH...               pack files and folders into a new archive\n"
+    "  verify ARCHIVE                       check the index, data ranges and names\n"
+    "\n"
+    "tarnquil-cli COMMAND --help tells more about each command.\n"
+    "Exit status: 0 success, 1 some entries failed (verify: problems found),\n"
+    "2 bad usage or an archive that cannot be read or made.\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitBadUsage;
+    }
+    const std::string command = argv[1];
+    if (command == "-h" || command == "--help" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        std::puts("tarnquil-cli 1.0.0.1");
+        return kExitOk;
+    }
+
+    try {
+        if (command == "list")
+            return RunList(args);
+        if (command == "extract")
+            return RunExtract(args);
+        if (command == "create")
+            return RunCreate(args);
+        if (command == "verify")
+            return RunVerify(args);
+    } catch (const std::bad_alloc&) {
+        cli::PrintError("out of memory");
+        return kExitBadUsage;
+    }
+    cli::PrintError("unknown command \"" + cli::PrintableName(command) + "\"");
+    std::fputs(kUsage, stderr);
+    return kExitBadUsage;
+}

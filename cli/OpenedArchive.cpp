@@ -1,0 +1,38 @@
+#include "cli/OpenedArchive.h"
+
+#include "archive/IndexDiagnosis.h"
+#include "cli/Messages.h"
+
+#include <new>
+
+bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive)
+{
+    std::string error;
+    if (!archive.mapping.Open(path, error)) {
+        cli::PrintArchiveError(path, "cannot open: " + error);
+        return false;
+    }
+    const unsigned char* view = archive.mapping.Data();
+    const uint64_t length = archive.mapping.Length();
+    IndexOutcome outcome;
+    try {
+        outcome = ReadArchiveIndex(view, length, archive.index, nullptr);
+    } catch (const std::bad_alloc&) {
+        cli::PrintArchiveError(path, "not enough memory for the index");
+        return false;
+    }
+    if (outcome == IndexOutcome::WrongSignature) {
+        cli::PrintArchiveError(path, "not a BIGF archive (the file does not start with \"BIGF\")");
+        return false;
+    }
+    if (outcome == IndexOutcome::Malformed) {
+        const IndexBreak broken = DiagnoseIndex(view, length);
+        std::string where = broken.record >= 0
+                                ? "record " + std::to_string(broken.record) + " at byte " +
+                                      std::to_string(broken.offset)
+                                : "header at byte " + std::to_string(broken.offset);
+        cli::PrintArchiveError(path, "malformed index: " + where + ": " + broken.problem);
+        return false;
+    }
+    return true;
+}

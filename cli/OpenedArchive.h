@@ -1,0 +1,17 @@
+#pragma once
+
+#include "archive/IndexReader.h"
+#include "archive/ReadOnlyFileMapping.h"
+
+#include <string>
+
+// An archive mapped and its index read, for the subcommands that read one.
+struct COpenedArchive
+{
+    CReadOnlyFileMapping mapping;
+    ArchiveIndex index;
+};
+
+// Maps the file at `path` and reads its index. On failure prints why (cannot open, not a
+// "BIGF" archive, or where the index breaks) and returns false.
+bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive);

@@ -1,0 +1,20 @@
+// Runs the built tarnquil-cli as a user would: a separate process with its own arguments and
+// working folder, its stdout and stderr captured and its exit status returned.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CliResult
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The program under test, as a path this platform can start.
+const std::string& CliProgramPath();
+
+// Runs tarnquil-cli with `args` in `workingDir`; `captureDir` receives the two capture files.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir,
+                 const std::string& captureDir);

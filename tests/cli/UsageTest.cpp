@@ -1,0 +1,79 @@
+// The command line itself: help, bad usage and unknown commands, for every subcommand.
+#include "CliFixture.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+class UsageTest : public CliTest {};
+
+TEST_F(UsageTest, HelpOfEachCommandGoesToStdoutWithStatusZero)
+{
+    for (const std::string command : {"list", "extract", "create", "verify"}) {
+        for (const std::string flag : {"--help", "-h"}) {
+            const CliResult result = Run({command, flag});
+            EXPECT_EQ(result.status, 0) << command << " " << flag;
+            EXPECT_THAT(result.out, StartsWith("Usage: tarnquil-cli " + command)) << command;
+            EXPECT_EQ(result.err, "") << command;
+        }
+    }
+    const CliResult general = Run({"--help"});
+    EXPECT_EQ(general.status, 0);
+    EXPECT_THAT(general.out, HasSubstr("extract ARCHIVE"));
+}
+
+TEST_F(UsageTest, ExtractHelpSaysWhetherStarCrossesSeparators)
+{
+    EXPECT_THAT(Run({"extract", "--help"}).out, HasSubstr("'*' any run of characters, and it does cross separators"));
+}
+
+TEST_F(UsageTest, BadUsageIsStatusTwoWithTheReasonOnStderr)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{}, "Usage: tarnquil-cli COMMAND"},
+        {{"unpack", "a.hog"}, "unknown command \"unpack\""},
+        {{"list"}, "list: expects exactly one ARCHIVE"},
+        {{"list", "a.hog", "b.hog"}, "list: expects exactly one ARCHIVE"},
+        {{"list", "--jsn", "a.hog"}, "list: unknown option --jsn"},
+        {{"extract"}, "extract: expects an ARCHIVE"},
+        {{"extract", "a.hog", "-C"}, "extract: option --directory needs a value"},
+        {{"extract", "-x", "a.hog"}, "extract: unknown option -x"},
+        {{"extract", "--flat=yes", "a.hog"}, "extract: option --flat takes no value"},
+        {{"create", "a.hog"}, "create: expects an ARCHIVE and at least one PATH"},
+        {{"verify"}, "verify: expects exactly one ARCHIVE"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = Run(c.args);
+        EXPECT_EQ(result.status, 2) << c.reason;
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        EXPECT_EQ(result.out, "") << c.reason;
+    }
+}
+
+TEST_F(UsageTest, DoubleDashEndsOptionsSoANameMayStartWithADash)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "abc");
+    WriteArchive(archive, "-odd.hog");
+    const CliResult result = Run({"list", "--", "-odd.hog"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("a.txt"));
+}
+
+TEST_F(UsageTest, ArchiveThatCannotBeOpenedIsStatusTwoNamingIt)
+{
+    for (const std::string command : {"list", "extract", "verify"}) {
+        const CliResult result = Run({command, "missing.hog"});
+        EXPECT_EQ(result.status, 2) << command;
+        EXPECT_THAT(result.err, HasSubstr("tarnquil-cli: missing.hog: cannot open: ")) << command;
+    }
+    MakeFolder("folder.hog");
+    EXPECT_EQ(Run({"list", "folder.hog"}).status, 2);
+}
+
+}  // namespace
