@@ -52,6 +52,16 @@ const char kHelp[] =
     "Exit status: 0 every selected entry written; 1 some entries skipped or failed, or a\n"
     "PATTERN matched nothing; 2 bad usage, or the archive cannot be read.\n";
 
+bool IsSameFile(const std::string& path, const cli::PathInfo& other)
+{
+    if (other.kind != cli::PathKind::File)
+        return false;
+    cli::PathInfo info;
+    std::string ignored;
+    return cli::QueryPath(path, info, ignored) && info.kind == cli::PathKind::File &&
+           info.volume == other.volume && info.fileId == other.fileId;
+}
+
 }  // namespace
 
 int RunExtract(const std::vector<std::string>& args)
@@ -109,6 +119,12 @@ int RunExtract(const std::vector<std::string>& args)
         }
     }
 
+    // With --overwrite an entry could name the archive itself; truncating it would pull the
+    // bytes out from under the mapping.
+    cli::PathInfo archiveIdentity;
+    if (!cli::QueryPath(path, archiveIdentity, error))
+        archiveIdentity = cli::PathInfo();
+
     COutputTree tree(folder, parsed.Has("flat"));
     if (!tree.MakeRoot(error)) {
         cli::PrintArchiveError(path, "cannot make the output folder " + error);
@@ -141,6 +157,12 @@ int RunExtract(const std::vector<std::string>& args)
         std::string output;
         if (!tree.PathFor(entry.name, output, error)) {
             cli::PrintEntryError(path, i, entry.name, "skipped: " + error);
+            ++failures;
+            bar.Advance(entry.size, 1);
+            continue;
+        }
+        if (overwrite && IsSameFile(output, archiveIdentity)) {
+            cli::PrintEntryError(path, i, entry.name, "skipped: " + output + " is the archive itself");
             ++failures;
             bar.Advance(entry.size, 1);
             continue;

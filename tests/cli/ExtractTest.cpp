@@ -230,6 +230,21 @@ TEST_F(ExtractTest, OverwriteReplacesFilesAndTheLaterOfTwoSameNamesWins)
     EXPECT_EQ(ReadFile("out/a.txt"), "second a");
 }
 
+TEST_F(ExtractTest, OverwriteNeverTruncatesTheArchiveBeingRead)
+{
+    ArchiveBuilder archive;
+    archive.Add("test.hog", std::string(5000, 'x')).Add("after.txt", "after");
+    WriteArchive(archive);
+    const std::string before = ReadFile("test.hog");
+
+    const CliResult result = Run({"extract", "--overwrite", "test.hog", "-C", "."});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("entry 0 \"test.hog\": skipped: "));
+    EXPECT_THAT(result.err, HasSubstr("test.hog is the archive itself"));
+    EXPECT_EQ(ReadFile("test.hog"), before);
+    EXPECT_EQ(ReadFile("after.txt"), "after");
+}
+
 TEST_F(ExtractTest, FileWhereAFolderIsNeededFailsOnlyThatEntry)
 {
     ArchiveBuilder archive;
