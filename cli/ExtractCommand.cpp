@@ -15,6 +15,7 @@
 #include "cli/ProgressBar.h"
 #include "operations/OutputPath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,6 +52,23 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 every selected entry written; 1 some entries skipped or failed, or a\n"
     "PATTERN matched nothing; 2 bad usage, or the archive cannot be read.\n";
+
+// Large entries go in pieces so the bar moves while one is written; each piece is still a
+// single in-kernel copy.
+bool WriteEntry(cli::COutputFile& file, const CReadOnlyFileMapping& mapping, const ArchiveEntry& entry,
+                CProgressBar& bar, std::string& error)
+{
+    constexpr uint64_t kPiece = 64u << 20;
+    uint64_t done = 0;
+    do {
+        const uint64_t piece = std::min<uint64_t>(kPiece, entry.size - done);
+        if (!file.WriteFromMapping(mapping, entry.offset + done, piece, error))
+            return false;
+        done += piece;
+        bar.Advance(piece, 0);
+    } while (done < entry.size);
+    return true;
+}
 
 bool IsSameFile(const std::string& path, const cli::PathInfo& other)
 {
@@ -173,17 +191,18 @@ int RunExtract(const std::vector<std::string>& args)
             cli::PrintEntryError(path, i, entry.name,
                                  "skipped: " + output + " exists (--overwrite replaces it)");
             ++failures;
+            bar.Advance(entry.size, 0);
         } else if (created == cli::COutputFile::CreateResult::Failed) {
             cli::PrintEntryError(path, i, entry.name, "cannot create " + output + ": " + error);
             ++failures;
-        } else if (!file.WriteFromMapping(archive.mapping, entry.offset, entry.size, error) ||
-                   !file.Close(error)) {
+            bar.Advance(entry.size, 0);
+        } else if (!WriteEntry(file, archive.mapping, entry, bar, error) || !file.Close(error)) {
             cli::PrintEntryError(path, i, entry.name, "cannot write " + output + ": " + error);
             file.Close(error);
             cli::RemoveFileQuietly(output);
             ++failures;
         }
-        bar.Advance(entry.size, 1);
+        bar.Advance(0, 1);
     }
     bar.Clear();
     cli::SetProgressBarForMessages(nullptr);
