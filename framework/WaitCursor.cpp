@@ -8,9 +8,12 @@ namespace {
 int waitCount = 0;
 HCURSOR cursorBeforeWait = nullptr;
 
+// A shared system cursor stays valid for the life of the process: it is looked up once,
+// since a long command shows and ends the busy cursor once per step.
 HCURSOR WaitCursorHandle()
 {
-    return LoadCursor(nullptr, IDC_WAIT);
+    static const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+    return wait;
 }
 
 }  // namespace

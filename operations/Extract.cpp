@@ -5,6 +5,7 @@
 #include "framework/StdioFile.h"
 #include "framework/WaitCursor.h"
 #include "operations/OutputPath.h"
+#include "operations/ProgressPacer.h"
 #include "operations/StatusText.h"
 
 namespace {
@@ -29,6 +30,9 @@ void CExtractorDlg::OnExtract()
     }
 
     int errors = 0;
+    // Every entry sets the status; the window shows it when the pacer says so, on the way out
+    // of a failed write, and at the end.
+    ProgressPacer pacer;
     const std::string folder = TrimTrailingBackslashes(m_strOutputDir, IsAnsiLeadByte);
     const uint64_t archiveLength = m_mappedFile.GetLength();
 
@@ -45,18 +49,26 @@ void CExtractorDlg::OnExtract()
                              !EntryDataFits(entry.offset, entry.size, archiveLength);
         if (refused || !output.Open(path.c_str(), kCreateOutputFile)) {
             m_strStatus = CantWriteStatus(path);
-            PushFieldsAndShowStatus();
+            if (pacer.IsDue(::GetTickCount()))
+                PushFieldsAndShowStatus();
             ++errors;
         } else {
             m_strStatus = ExtractingStatus(entry.name);
-            PushFieldsAndShowStatus();
-            {
-                CWaitCursor busy;
-                output.Write(m_pArchiveBase + entry.offset, entry.size);
+            if (pacer.IsDue(::GetTickCount()))
+                PushFieldsAndShowStatus();
+            try {
+                {
+                    CWaitCursor busy;
+                    output.Write(m_pArchiveBase + entry.offset, entry.size);
+                }
+                // Closed here so that a failing flush raises the file error; if the write has
+                // already raised, the destructor closes quietly instead.
+                output.Close();
+            } catch (...) {
+                // The error report names this file: the status under it names its entry.
+                PushFieldsAndShowStatus();
+                throw;
             }
-            // Closed here so that a failing flush raises the file error; if the write has
-            // already raised, the destructor closes quietly instead.
-            output.Close();
         }
         row = next;
     }

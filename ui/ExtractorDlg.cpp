@@ -125,8 +125,11 @@ void CExtractorDlg::OnClose()
 void CExtractorDlg::SetSelectedOfAllRows(UINT state)
 {
     m_listEntries.SetFocus();
+    // One repaint for the whole list instead of one per row changed.
+    m_listEntries.SetRedraw(FALSE);
     for (int32_t i = 0; i < m_nEntryCount; ++i)
         m_listEntries.SetItemState(i, state, LVIS_SELECTED);
+    m_listEntries.SetRedraw(TRUE);
 }
 
 void CExtractorDlg::OnSelectNone()

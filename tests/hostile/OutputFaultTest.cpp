@@ -50,6 +50,12 @@ TEST_F(OutputFaultTest, FullDiskReportsTheFileErrorAndTheNextExtractWorks)
     const SmallVolume volume = FindSmallVolume();
     if (volume.path.empty())
         GTEST_SKIP() << volume.reason;
+    // Empty entries first: they take no room on the volume, and they follow each other too
+    // fast for each to be shown, yet the status under the report must name the failing entry.
+    constexpr int kEmptyEntries = 40;
+    auto emptyName = [](int i) { return "empty" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < kEmptyEntries; ++i)
+        DeleteFileA((volume.path + "\\" + emptyName(i)).c_str());
     DeleteFileA((volume.path + "\\big.bin").c_str());
     DeleteFileA((volume.path + "\\after.txt").c_str());
     ASSERT_TRUE(FilesIn(volume.path).empty()) << "the small volume is not empty";
@@ -57,13 +63,16 @@ TEST_F(OutputFaultTest, FullDiskReportsTheFileErrorAndTheNextExtractWorks)
     // 256 KiB into a 64 KiB volume, then an entry that must not be reached.
     const std::string big = Pattern(256 * 1024);
     ArchiveBuilder archive;
+    for (int i = 0; i < kEmptyEntries; ++i)
+        archive.Add(emptyName(i));
     archive.Add("big.bin", big).Add("after.txt", "after");
     archive.WriteTo(ArchivePath());
     const TreeSnapshot before = SnapshotTree(Dir());
+    const int rows = kEmptyEntries + 2;
 
     Launch();
     App().OpenArchive(ArchivePath());
-    ASSERT_EQ(App().Status(), "Files: 2");
+    ASSERT_EQ(App().Status(), "Files: " + std::to_string(rows));
     App().SelectAll();
     App().SetOutputDir(volume.path);
     App().PressWithoutWaiting(kExtract);
@@ -85,8 +94,8 @@ TEST_F(OutputFaultTest, FullDiskReportsTheFileErrorAndTheNextExtractWorks)
     EXPECT_FALSE(FileExists(volume.path + "\\after.txt")) << "the entry after the failure was handled";
     EXPECT_TRUE(FileExists(file)) << "the partial output file is left on disk";
     EXPECT_TRUE(App().IsItemEnabled(kCloseArchive));
-    EXPECT_EQ(App().List().Count(), 2);
-    EXPECT_EQ(App().List().SelectedRows(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(App().List().Count(), rows);
+    EXPECT_EQ(App().List().SelectedRows().size(), static_cast<size_t>(rows));
     // The output file was closed on the way out.
     EXPECT_TRUE(CanWriteAndDelete(file)) << "the failed output file is still held";
 
