@@ -24,19 +24,20 @@ namespace {
 const char kHelp[] =
     "Usage: tarnquil-cli create ARCHIVE PATH...\n"
     "\n"
-    "Packs each file PATH under its own name, and everything below each folder PATH under\n"
-    "names relative to that folder (components joined with '\\'), into a new \"BIGF\"\n"
-    "archive that the window program opens. Entries are sorted by the bytes of their\n"
-    "names; an existing ARCHIVE is replaced, and is never packed into itself.\n"
+    "Packs each file PATH under its own name, and everything below each folder PATH\n"
+    "under names relative to that folder (components joined with '\\'), into a new\n"
+    "\"BIGF\" archive that the window program opens. Entries are sorted by the bytes\n"
+    "of their names; an existing ARCHIVE is replaced, and is never packed into\n"
+    "itself.\n"
     "\n"
-    "Refused, with nothing written: names that extract would skip (\"..\", device names\n"
-    "such as aux.c, ':' ...), file names holding a '\\', the same name twice, and an\n"
-    "archive that would reach 4 GiB. Symbolic links to files are packed as their files;\n"
-    "links to folders and special files are left out with a note. Empty folders cannot be\n"
-    "stored.\n"
+    "Refused, with nothing written: names that extract would skip (\"..\", device\n"
+    "names such as aux.c, ':' ...), file names holding a '\\', the same name twice,\n"
+    "and an archive that would reach 4 GiB. Symbolic links to files are packed as\n"
+    "their files; links to folders and special files are left out with a note.\n"
+    "Empty folders cannot be stored.\n"
     "\n"
-    "Exit status: 0 created; 2 bad usage, or the archive could not be made (nothing is left\n"
-    "behind).\n";
+    "Exit status: 0 created; 2 bad usage, or the archive could not be made (nothing\n"
+    "is left behind).\n";
 
 struct SourceFile
 {

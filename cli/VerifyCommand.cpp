@@ -21,15 +21,15 @@ namespace {
 const char kHelp[] =
     "Usage: tarnquil-cli verify ARCHIVE\n"
     "\n"
-    "Checks what opening an archive does not: data that lies outside the file, data that\n"
-    "overlaps the header and index or another entry's data, duplicate names (also names\n"
-    "that differ only in letter case or in '\\' against '/', which are one file on\n"
-    "Windows), unsafe names (the ones extract skips) and name components longer than 255\n"
-    "bytes. Prints one line per problem on\n"
-    "stdout, then a summary.\n"
+    "Checks what opening an archive does not: data that lies outside the file, data\n"
+    "that overlaps the header and index or another entry's data, duplicate names\n"
+    "(also names that differ only in letter case or in '\\' against '/', which are\n"
+    "one file on Windows), unsafe names (the ones extract skips), and name\n"
+    "components longer than 255 bytes. Prints one line per problem on stdout, then\n"
+    "a summary.\n"
     "\n"
-    "Exit status: 0 clean; 1 problems found; 2 bad usage, or the archive cannot be read\n"
-    "(not a \"BIGF\" archive, or a broken index: the message says where it breaks).\n";
+    "Exit status: 0 clean; 1 problems found; 2 bad usage, or the archive cannot be\n"
+    "read (not a \"BIGF\" archive, or a broken index: the message says where).\n";
 
 struct Problem
 {

@@ -25,7 +25,7 @@ TEST_F(UsageTest, HelpOfEachCommandGoesToStdoutWithStatusZero)
 
 TEST_F(UsageTest, ExtractHelpSaysWhetherStarCrossesSeparators)
 {
-    EXPECT_THAT(Run({"extract", "--help"}).out, HasSubstr("'*' any run of characters, and it does cross separators"));
+    EXPECT_THAT(Run({"extract", "--help"}).out, HasSubstr("'*' any run of characters, and it does cross\nseparators"));
 }
 
 TEST_F(UsageTest, BadUsageIsStatusTwoWithTheReasonOnStderr)
