@@ -8,25 +8,25 @@ std::string ParsedArguments::Value(const std::string& longName) const
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name)
+const KnownOption* FindLong(const std::vector<KnownOption>& known, const std::string& name)
 {
-    for (const OptionSpec& spec : specs)
-        if (name == spec.longName)
-            return &spec;
+    for (const KnownOption& option : known)
+        if (name == option.longName)
+            return &option;
     return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name)
+const KnownOption* FindShort(const std::vector<KnownOption>& known, char name)
 {
-    for (const OptionSpec& spec : specs)
-        if (spec.shortName != 0 && spec.shortName == name)
-            return &spec;
+    for (const KnownOption& option : known)
+        if (option.shortName != 0 && option.shortName == name)
+            return &option;
     return nullptr;
 }
 
 }  // namespace
 
-bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<KnownOption>& known,
                     ParsedArguments& parsed, std::string& error)
 {
     parsed = ParsedArguments();
@@ -46,7 +46,7 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Opti
             continue;
         }
 
-        const OptionSpec* spec = nullptr;
+        const KnownOption* option = nullptr;
         std::string value;
         bool hasInlineValue = false;
         if (arg[1] == '-') {
@@ -57,23 +57,23 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Opti
                 name.resize(equals);
                 hasInlineValue = true;
             }
-            spec = FindLong(specs, name);
-            if (!spec) {
+            option = FindLong(known, name);
+            if (!option) {
                 error = "unknown option --" + name;
                 return false;
             }
-            if (hasInlineValue && !spec->takesValue) {
+            if (hasInlineValue && !option->takesValue) {
                 error = "option --" + name + " takes no value";
                 return false;
             }
         } else {
-            spec = FindShort(specs, arg[1]);
-            if (!spec) {
+            option = FindShort(known, arg[1]);
+            if (!option) {
                 error = std::string("unknown option -") + arg[1];
                 return false;
             }
             if (arg.size() > 2) {
-                if (!spec->takesValue) {
+                if (!option->takesValue) {
                     error = "unknown option " + arg + " (one option per argument)";
                     return false;
                 }
@@ -82,14 +82,14 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Opti
             }
         }
 
-        if (spec->takesValue && !hasInlineValue) {
+        if (option->takesValue && !hasInlineValue) {
             if (i + 1 >= args.size()) {
-                error = std::string("option --") + spec->longName + " needs a value";
+                error = std::string("option --") + option->longName + " needs a value";
                 return false;
             }
             value = args[++i];
         }
-        parsed.options[spec->longName] = value;
+        parsed.options[option->longName] = value;
     }
     return true;
 }

@@ -7,7 +7,7 @@
 // GNU-style options for one subcommand: "-C DIR", "-CDIR", "--directory DIR",
 // "--directory=DIR", flags "-x" or "--flat", options anywhere among the operands, "--" ends
 // them. "-h" and "--help" are always known.
-struct OptionSpec
+struct KnownOption
 {
     char shortName;        // 0: none
     const char* longName;  // without the dashes
@@ -25,5 +25,5 @@ struct ParsedArguments
 };
 
 // False with the reason in `error` for an unknown option or a missing value.
-bool ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<KnownOption>& known,
                     ParsedArguments& parsed, std::string& error);

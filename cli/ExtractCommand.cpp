@@ -89,9 +89,9 @@ int RunExtract(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
     std::string error;
-    const std::vector<OptionSpec> specs = {
+    const std::vector<KnownOption> known = {
         {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false}};
-    if (!ParseArguments(args, specs, parsed, error)) {
+    if (!ParseArguments(args, known, parsed, error)) {
         cli::PrintError("extract: " + error);
         std::fputs(kHelp, stderr);
         return kExitBadUsage;
