@@ -26,7 +26,9 @@ bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive)
         return false;
     }
     if (outcome == IndexOutcome::Malformed) {
-        const IndexBreak broken = DiagnoseIndex(view, length);
+        IndexBreak broken = DiagnoseIndex(view, length);
+        if (broken.problem.empty())
+            broken.problem = "the file is too large to be read whole here";
         std::string where = broken.record >= 0
                                 ? "record " + std::to_string(broken.record) + " at byte " +
                                       std::to_string(broken.offset)
