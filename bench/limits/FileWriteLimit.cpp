@@ -1,18 +1,53 @@
 // The file limit: the least a program must do to write an archive's entries out as files under
 // this platform. Maps the archive and, per entry, creates OUTDIR\name, writes its bytes from
 // the view in one call and closes it. The folders must exist already.
+// With --busy-cursor it also shows the wait cursor around each write, over a window of its
+// own under the pointer, as a program must that shows it per entry.
 // Prints one JSON line: files written, failures, milliseconds.
 #include "BareArchiveView.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+namespace {
+
+// A visible window over the middle of the screen, where the pointer of a virtual display rests.
+HWND CreateWindowUnderPointer()
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "FileWriteLimit";
+    RegisterClassA(&windowClass);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HWND window = CreateWindowExA(0, "FileWriteLimit", "File write limit", WS_POPUP | WS_VISIBLE,
+                                  width / 4, height / 4, width / 2, height / 2, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    UpdateWindow(window);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+    return window;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool busyCursor = argc == 4 && std::strcmp(argv[1], "--busy-cursor") == 0;
+    if (busyCursor) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: FileWriteLimit ARCHIVE OUTDIR\n");
+        std::fprintf(stderr, "usage: FileWriteLimit [--busy-cursor] ARCHIVE OUTDIR\n");
         return 2;
     }
+    const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+    if (busyCursor)
+        CreateWindowUnderPointer();
     limits::Stopwatch clock;
     limits::BareArchiveView archive(argv[1]);
     if (!archive.IsValid()) {
@@ -32,7 +67,11 @@ int main(int argc, char** argv)
             ++failed;
             return;
         }
-        if (WriteFile(file, archive.Base() + offset, size, &done, nullptr) && done == size)
+        const HCURSOR previous = busyCursor ? SetCursor(wait) : nullptr;
+        const bool ok = WriteFile(file, archive.Base() + offset, size, &done, nullptr) && done == size;
+        if (busyCursor)
+            SetCursor(previous);
+        if (ok)
             ++written;
         else
             ++failed;

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and measures, in one run, Tarnquil.exe against its limits and
+# tarnquil-cli against GNU tar and bsdtar, then writes the tables into docs/PERFORMANCE.md and
+# the plot docs/performance.png.
+#   scripts/bench.sh [--repetitions N] [--only small-1000 ...]
+# Archives, trees and outputs go to TARNQUIL_BENCH_DATA (default /tmp/tarnquil-bench, about
+# 5 GiB). Not part of the test command; asserts no times.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+data=${TARNQUIL_BENCH_DATA:-/tmp/tarnquil-bench}
+
+"$root/scripts/install-deps.sh"
+
+# The Win32 side runs where Wine can run it: the shipped 32-bit build, or else the 64-bit one.
+flavour=win32
+loader=/usr/lib/wine/wine
+if ! "$root/scripts/wine-can-run-32bit.sh"; then
+  echo "This kernel cannot run 32-bit programs: measuring the 64-bit build of the same sources." >&2
+  flavour=win64
+  loader=/usr/lib/wine/wine64
+fi
+native=$root/build/bench-native
+win=$root/build/bench-$flavour
+TARNQUIL_BUILD_DIR=$native "$root/scripts/build.sh" native -DTARNQUIL_BENCH=ON
+TARNQUIL_BUILD_DIR=$win "$root/scripts/build.sh" "$flavour" -DTARNQUIL_BENCH=ON
+
+session=$win/wine-session
+"$root/scripts/wine-session.sh" start "$session" "$loader" "$win/tests/support/WineKeepAlive.exe"
+trap '"$root/scripts/wine-session.sh" stop "$session"' EXIT
+
+TARNQUIL_CLI=$native/cli/tarnquil-cli "$root/bench/cli/run.sh"
+
+mkdir -p "$root/bench/results"
+python3 "$root/bench/run_benchmarks.py" --native-build "$native" --win-build "$win" \
+  --flavour "$flavour" --data "$data" --results "$root/bench/results/latest.json" \
+  --document "$root/docs/PERFORMANCE.md" --plot "$root/docs/performance.png" \
+  --cli-table "$root/bench/cli/results.md" "$@"
