@@ -50,10 +50,10 @@ class Bench:
         print(text, file=sys.stderr, flush=True)
 
     def wine_json(self, program, *arguments):
-        # Started from inside Wine, as Tarnquil.exe is (by its driver, or by a user's shell):
-        # a process Wine starts straight from Linux gets a different list view footprint and
-        # speed (measured: 135 MiB against 270 MiB for 100,000 rows), which is not the program's.
-        command = [str(self.wine_exec), "cmd", "/c",
+        # Started by a Windows process, as Tarnquil.exe is by its driver: Wine sets up a process
+        # it starts straight from Linux differently, and the list view's footprint and speed
+        # follow (100,000 rows measured at 1, 2, 3 and 4 times 134 MiB by how it was started).
+        command = [str(self.wine_exec), str(self.win / "bench" / "LaunchInside.exe"),
                    windows_path(self.win / "bench" / program), *arguments]
         result = subprocess.run(command, capture_output=True, text=True)
         lines = [line for line in result.stdout.splitlines() if line.startswith("{")]
@@ -171,9 +171,12 @@ class Bench:
             sets = [s for s in sets if s[0] in self.args.only]
         for set_id, entries in sets:
             archive = self.data / f"{set_id}.hog"
-            for rep in range(self.args.repetitions):
+            # Large files spread most from run to run (write-back of a gigabyte) and cost least
+            # to repeat.
+            repetitions = self.args.repetitions * (3 if set_id == LARGE_SET[0] else 1)
+            for rep in range(repetitions):
                 verify = rep == 0
-                self.log(f"{set_id}: run {rep + 1} of {self.args.repetitions}")
+                self.log(f"{set_id}: run {rep + 1} of {repetitions}")
                 self.warm(archive)
                 self.warm(self.data / f"{set_id}.tar")
                 # Alternate who goes first, so drift favours nobody.
@@ -346,7 +349,8 @@ def main():
     machine = records.get("machine", {})
     text = (f"Measured {machine.get('date', '')} on {machine.get('cpus', '?')} CPUs "
             f"({machine.get('uname', '')}), the {args.flavour} build under Wine, median of "
-            f"{machine.get('repetitions', '?')} runs each.\n\n" + text)
+            f"{machine.get('repetitions', '?')} runs each (three times as many for the large "
+            f"files).\n\n" + text)
     print(text)
     if args.document:
         replace_section(Path(args.document), text)
