@@ -1,5 +1,7 @@
 #include "CliRun.h"
 
+#include "StartProcess.h"
+
 #include <windows.h>
 
 #include <fstream>
@@ -113,8 +115,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
         startup.hStdError = err.Get();
         PROCESS_INFORMATION process = {};
         std::string mutableLine = commandLine;
-        if (!::CreateProcessA(CliProgramPath().c_str(), &mutableLine[0], nullptr, nullptr, TRUE,
-                              CREATE_NO_WINDOW, nullptr, workingDir.c_str(), &startup, &process))
+        if (!StartProcessPatiently(CliProgramPath().c_str(), &mutableLine[0], TRUE, CREATE_NO_WINDOW,
+                                   workingDir.c_str(), &startup, &process))
             throw std::runtime_error("cannot start " + commandLine);
         Handle thread(process.hThread);
         Handle child(process.hProcess);

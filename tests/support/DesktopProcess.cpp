@@ -1,5 +1,7 @@
 #include "DesktopProcess.h"
 
+#include "StartProcess.h"
+
 #include <utility>
 
 namespace desktop {
@@ -29,8 +31,8 @@ DesktopProcess DesktopProcess::Launch(const std::string& exePath, const std::str
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info))
+    if (!StartProcessPatiently(exePath.c_str(), &commandLine[0], FALSE, 0,
+                               workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info))
         throw DesktopDriverError("cannot start " + exePath + " (error " +
                                  std::to_string(GetLastError()) + ")");
     CloseHandle(info.hThread);
