@@ -347,10 +347,11 @@ def main():
              for set_id, _ in SMALL_SETS + [LARGE_SET] if set_id in records}
     text = tables(records, args.flavour, sizes)
     machine = records.get("machine", {})
+    runs = {len(records[set_id]["tarnquil"]) for set_id in sizes}
     text = (f"Measured {machine.get('date', '')} on {machine.get('cpus', '?')} CPUs "
             f"({machine.get('uname', '')}), the {args.flavour} build under Wine, median of "
-            f"{machine.get('repetitions', '?')} runs each (three times as many for the large "
-            f"files).\n\n" + text)
+            f"{' or '.join(str(n) for n in sorted(runs))} runs per contestant and archive.\n\n"
+            + text)
     print(text)
     if args.document:
         replace_section(Path(args.document), text)
