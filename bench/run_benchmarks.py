@@ -52,7 +52,7 @@ class Bench:
     def wine_json(self, program, *arguments):
         # Started by a Windows process, as Tarnquil.exe is by its driver: Wine sets up a process
         # it starts straight from Linux differently, and the list view's footprint and speed
-        # follow (100,000 rows measured at 1, 2, 3 and 4 times 134 MiB by how it was started).
+        # follow (100,000 rows measured at 1, 2, 3 and 4 times 128 MiB by how it was started).
         command = [str(self.wine_exec), str(self.win / "bench" / "LaunchInside.exe"),
                    windows_path(self.win / "bench" / program), *arguments]
         result = subprocess.run(command, capture_output=True, text=True)

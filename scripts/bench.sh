@@ -28,10 +28,11 @@ session=$win/wine-session
 "$root/scripts/wine-session.sh" start "$session" "$loader" "$win/tests/support/WineKeepAlive.exe"
 trap '"$root/scripts/wine-session.sh" stop "$session"' EXIT
 
-TARNQUIL_CLI=$native/cli/tarnquil-cli "$root/bench/cli/run.sh"
+# Each benchmark in a scratch folder of its own: the command-line one clears its folder.
+TARNQUIL_CLI=$native/cli/tarnquil-cli TARNQUIL_BENCH_DATA=$data/cli "$root/bench/cli/run.sh"
 
 mkdir -p "$root/bench/results"
 python3 "$root/bench/run_benchmarks.py" --native-build "$native" --win-build "$win" \
-  --flavour "$flavour" --data "$data" --results "$root/bench/results/latest.json" \
+  --flavour "$flavour" --data "$data/window" --results "$root/bench/results/latest.json" \
   --document "$root/docs/PERFORMANCE.md" --plot "$root/docs/performance.png" \
   --cli-table "$root/bench/cli/results.md" "$@"
