@@ -1,4 +1,5 @@
 #include "CliFixture.h"
+#include "TestScratchName.h"
 
 #include <algorithm>
 #include <fstream>
@@ -29,16 +30,6 @@ std::string NativePath(std::string path)
     std::replace(path.begin(), path.end(), '/', '\\');
 #endif
     return path;
-}
-
-std::string SanitizedTestName()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ':')
-            c = '_';
-    return name;
 }
 
 #ifdef _WIN32

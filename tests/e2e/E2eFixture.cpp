@@ -1,4 +1,5 @@
 #include "E2eFixture.h"
+#include "TestScratchName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,16 +10,6 @@
 namespace {
 
 E2eSettings g_settings;
-
-std::string SanitizedTestName()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ':')
-            c = '_';
-    return name;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "HostileFixture.h"
+#include "TestScratchName.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,16 +11,6 @@ namespace hostile {
 namespace {
 
 Settings g_settings;
-
-std::string SanitizedTestName()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ':')
-            c = '_';
-    return name;
-}
 
 std::string DescribeTime(const FILETIME& time)
 {
