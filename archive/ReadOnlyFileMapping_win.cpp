@@ -1,24 +1,13 @@
 #include "archive/ReadOnlyFileMapping.h"
 
+#include "archive/SystemErrorText.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <limits>
 
 namespace {
-
-std::string ErrorText(DWORD code)
-{
-    char buffer[512];
-    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, code, 0, buffer, sizeof buffer, nullptr);
-    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r' ||
-                          buffer[length - 1] == ' ' || buffer[length - 1] == '.'))
-        --length;
-    if (length == 0)
-        return "error " + std::to_string(code);
-    return std::string(buffer, length);
-}
 
 bool IsValidHandle(void* handle)
 {
@@ -35,14 +24,14 @@ bool CReadOnlyFileMapping::Open(const std::string& path, std::string& error)
     HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!IsValidHandle(file)) {
-        error = ErrorText(::GetLastError());
+        error = SystemErrorText(::GetLastError());
         return false;
     }
     m_hFile = file;
 
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(file, &info)) {
-        error = ErrorText(::GetLastError());
+        error = SystemErrorText(::GetLastError());
         Close();
         return false;
     }
@@ -60,14 +49,14 @@ bool CReadOnlyFileMapping::Open(const std::string& path, std::string& error)
     if (length > 0) {
         HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (!IsValidHandle(mapping)) {
-            error = ErrorText(::GetLastError());
+            error = SystemErrorText(::GetLastError());
             Close();
             return false;
         }
         m_hMapping = mapping;
         void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
         if (!view) {
-            error = ErrorText(::GetLastError());
+            error = SystemErrorText(::GetLastError());
             Close();
             return false;
         }

@@ -1,5 +1,7 @@
 #include "cli/FileSystem.h"
 
+#include "archive/SystemErrorText.h"
+
 #include <windows.h>
 
 #include <io.h>
@@ -11,22 +13,9 @@ namespace cli {
 
 namespace {
 
-std::string ErrorText(DWORD code)
-{
-    char buffer[512];
-    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, code, 0, buffer, sizeof buffer, nullptr);
-    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r' ||
-                          buffer[length - 1] == ' ' || buffer[length - 1] == '.'))
-        --length;
-    if (length == 0)
-        return "error " + std::to_string(code);
-    return std::string(buffer, length);
-}
-
 std::string LastErrorText()
 {
-    return ErrorText(::GetLastError());
+    return SystemErrorText(::GetLastError());
 }
 
 bool IsValid(HANDLE handle)
@@ -108,7 +97,7 @@ bool QueryPath(const std::string& path, PathInfo& info, std::string& error)
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             return true;
-        error = ErrorText(code);
+        error = SystemErrorText(code);
         return false;
     }
     info.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -142,7 +131,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND)
             return true;
-        error = ErrorText(code);
+        error = SystemErrorText(code);
         return false;
     }
     CScopedFind owner(search);
@@ -153,7 +142,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
     } while (::FindNextFileA(search, &found));
     const DWORD code = ::GetLastError();
     if (code != ERROR_NO_MORE_FILES) {
-        error = ErrorText(code);
+        error = SystemErrorText(code);
         return false;
     }
     return true;
@@ -167,7 +156,7 @@ bool MakeFolder(const std::string& path, std::string& error)
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
-    error = code == ERROR_ALREADY_EXISTS ? "a file of that name is in the way" : ErrorText(code);
+    error = code == ERROR_ALREADY_EXISTS ? "a file of that name is in the way" : SystemErrorText(code);
     return false;
 }
 
@@ -205,7 +194,7 @@ COutputFile::CreateResult COutputFile::Create(const std::string& path, bool over
         const DWORD code = ::GetLastError();
         if (!overwrite && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS))
             return CreateResult::Exists;
-        error = ErrorText(code);
+        error = SystemErrorText(code);
         return CreateResult::Failed;
     }
     m_hFile = file;
