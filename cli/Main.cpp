@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
+#include "TarnquilVersion.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (command == "--version") {
-        std::puts("tarnquil-cli 1.0.0.1");
+        std::puts("tarnquil-cli " TARNQUIL_VERSION_TEXT);
         return kExitOk;
     }
 

@@ -5,6 +5,12 @@
 #   win64   x86_64 mingw-w64: the same sources, for Wine on kernels without 32-bit support
 #   asan    Linux g++ with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz    Linux clang: libFuzzer targets with both sanitizers
+#   release-native, release-win32
+#           the packaged programs only (tarnquil-cli; Tarnquil.exe and tarnquil-cli.exe),
+#           optimised and reproducible, debug information split off into PROGRAM.debug
+#   release-win64
+#           the same for x86_64: only for checking the release tests on machines that cannot
+#           run 32-bit programs (scripts/package.sh --check-win64); never shipped
 # TARNQUIL_BUILD_DIR overrides the build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +26,9 @@ case $flavour in
               -DTARNQUIL_SANITIZE=ON) ;;
   win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
   win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake") ;;
+  release-native) args+=(-DTARNQUIL_RELEASE=ON) ;;
+  release-win32) args+=(-DTARNQUIL_RELEASE=ON -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
+  release-win64) args+=(-DTARNQUIL_RELEASE=ON -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake") ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 
