@@ -32,7 +32,7 @@ function(tarnquil_split_debug_info target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${TARNQUIL_BINUTILS_ENV} ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}>
             $<TARGET_FILE_NAME:${target}>.debug
-    COMMAND ${TARNQUIL_BINUTILS_ENV} ${CMAKE_STRIP} --strip-all $<TARGET_FILE_NAME:${target}>
+    COMMAND ${TARNQUIL_BINUTILS_ENV} ${CMAKE_STRIP} --strip-all --remove-section=.comment $<TARGET_FILE_NAME:${target}>
     COMMAND ${TARNQUIL_BINUTILS_ENV} ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
             $<TARGET_FILE_NAME:${target}>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Checks the unpacked .deb (tests/release/unpack.sh) as a user meets it.
+#   check-deb.sh fixtures   UNPACKED FIXTURES_DIR   the packaged tarnquil-cli on the archives
+#                                                   written by other tools (skips, exit 77,
+#                                                   when that folder is absent)
+#   check-deb.sh manual     UNPACKED VERSION        man -l renders the page without warnings,
+#                                                   with every command in it; the page and
+#                                                   tarnquil-cli --version name VERSION
+#   check-deb.sh completion UNPACKED                the bash completion offers every command
+#                                                   that tarnquil-cli --help lists, and options
+#   check-deb.sh lintian    PACKAGE.deb             no lintian errors or warnings
+set -euo pipefail
+check=$1
+shift
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The commands that the packaged program's own usage text lists ("  NAME ARGUMENTS ...").
+listed_commands() {
+  "$1/usr/bin/tarnquil-cli" --help | sed -n '/^Commands/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p'
+}
+
+expect_output() {
+  local what=$1 expected=$2 actual=$3
+  [ "$actual" = "$expected" ] || fail "$what: expected [$expected], got [$actual]"
+}
+
+case $check in
+  fixtures)
+    unpacked=$1 fixtures=$2
+    if [ ! -d "$fixtures" ]; then
+      echo "SKIP: no archives written by other tools at $fixtures"
+      exit 77
+    fi
+    cli=$unpacked/usr/bin/tarnquil-cli
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    archive=$fixtures/bigf-two-entries.big
+    expect_output "list $archive" "$(printf '%10d %10d a.txt\n%10d %10d c.txt' 16 52 16 68)" \
+                  "$("$cli" list "$archive")"
+    "$cli" verify "$archive" >/dev/null || fail "verify $archive: exit $?"
+    if "$cli" extract "$archive" -C "$scratch/out"; then
+      expect_output "a.txt" "This is sample A" "$(cat "$scratch/out/a.txt")"
+      expect_output "c.txt" "This is sample C" "$(cat "$scratch/out/c.txt")"
+    else
+      fail "extract $archive: exit $?"
+    fi
+    # "BIG4" is another signature: refused as not a BIGF archive, exit 2.
+    for archive in "$fixtures"/big4-*.big; do
+      status=0
+      error=$("$cli" list "$archive" 2>&1 >/dev/null) || status=$?
+      expect_output "list $archive: exit status" 2 "$status"
+      case $error in
+        *"not a BIGF archive"*) ;;
+        *) fail "list $archive: unexpected message [$error]" ;;
+      esac
+    done
+    ;;
+
+  manual)
+    unpacked=$1 version=$2
+    expect_output "--version" "tarnquil-cli $version" "$("$unpacked/usr/bin/tarnquil-cli" --version)"
+    page=$unpacked/usr/share/man/man1/tarnquil-cli.1.gz
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page: exit $?"
+    [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+    text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+    for section in NAME SYNOPSIS COMMANDS "EXIT STATUS" COPYRIGHT; do
+      grep -qx "$section" <<<"$text" || fail "manual page has no $section section"
+    done
+    for command in $(listed_commands "$unpacked"); do
+      grep -q "^   $command " <<<"$text" || fail "manual page does not describe $command"
+    done
+    grep -q "^tarnquil-cli $version " <<<"$text" || fail "manual page does not name version $version"
+    ;;
+
+  completion)
+    unpacked=$1
+    script=$unpacked/usr/share/bash-completion/completions/tarnquil-cli
+    # complete WORD...: what the completion offers for the last word, one per line, sorted.
+    complete_words() {
+      bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1));
+               _tarnquil_cli; printf "%s\n" "${COMPREPLY[@]}" | sort' - "$script" "$@"
+    }
+    offered=$(complete_words tarnquil-cli "")
+    commands=$(listed_commands "$unpacked")
+    [ -n "$commands" ] || fail "tarnquil-cli --help lists no commands"
+    for command in $commands; do
+      grep -qx "$command" <<<"$offered" || fail "completion does not offer $command"
+    done
+    expect_output "tarnquil-cli ex" extract "$(complete_words tarnquil-cli ex)"
+    expect_output "tarnquil-cli extract --" "$(printf '%s\n' --directory --flat --help --overwrite)" \
+                  "$(complete_words tarnquil-cli extract --)"
+    expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
+    ;;
+
+  lintian)
+    package=$1
+    lintian --fail-on error,warning "$package" ||
+      fail "lintian $package: exit $?"
+    ;;
+
+  *)
+    echo "unknown check: $check" >&2
+    exit 2
+    ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "PASS: $check"
