@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-apps imagemagick
   libarchive-tools gnuplot-nox
+  dpkg-dev lintian man-db
 )
 
 missing=()

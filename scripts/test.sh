@@ -19,6 +19,14 @@ run_suite() {
   fi
 }
 
+# Packaging, before any suite is configured: the packages in dist/ give the native and the
+# win32 trees their release_* tests, and a clone built later in another folder must make the
+# same bytes.
+echo "== packages: build, then check that a second clone gives the same bytes"
+if ! { "$root/scripts/package.sh" && "$root/scripts/check-reproducible.sh" "$root/dist"; }; then
+  failed+=(packages)
+fi
+
 run_suite native
 run_suite asan
 run_suite fuzz

@@ -13,20 +13,11 @@ set -euo pipefail
 check=$1
 shift
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 # The commands that the packaged program's own usage text lists ("  NAME ARGUMENTS ...").
 listed_commands() {
   "$1/usr/bin/tarnquil-cli" --help | sed -n '/^Commands/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p'
-}
-
-expect_output() {
-  local what=$1 expected=$2 actual=$3
-  [ "$actual" = "$expected" ] || fail "$what: expected [$expected], got [$actual]"
 }
 
 case $check in
@@ -109,5 +100,4 @@ case $check in
     ;;
 esac
 
-[ "$failures" -eq 0 ] || exit 1
-echo "PASS: $check"
+finish_checks "$check"

@@ -9,15 +9,7 @@ set -euo pipefail
 check=$1
 shift
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-expect_output() {
-  local what=$1 expected=$2 actual=$3
-  [ "$actual" = "$expected" ] || fail "$what: expected [$expected], got [$actual]"
-}
+source "$(dirname "$0")/checks.sh"
 
 case $check in
   contents)
@@ -62,5 +54,4 @@ case $check in
     ;;
 esac
 
-[ "$failures" -eq 0 ] || exit 1
-echo "PASS: $check"
+finish_checks "$check"
