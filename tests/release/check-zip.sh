@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the unpacked zip (tests/release/unpack.sh) as a Windows user meets it.
 #   check-zip.sh contents UNPACKED VERSION         exactly the five files, each matching the
-#                                                  zip's own SHA256SUMS, texts with CRLF ends
+#                                                  zip's own SHA256SUMS, texts with CRLF ends,
+#                                                  programs without a build time
 #   check-zip.sh cli-list WINE_EXEC UNPACKED SCRATCH VERSION
 #                                                  tarnquil-cli.exe from the zip, under Wine,
 #                                                  names its version and lists an archive
@@ -26,6 +27,11 @@ case $check in
     done
     grep -q "^Tarnquil $version"$'\r$' "$unpacked/README.txt" || fail "README.txt does not name $version"
     grep -q 'MIT' "$unpacked/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
+    for program in Tarnquil.exe tarnquil-cli.exe; do
+      expect_output "$program: build time in the PE header and debug directory" \
+                    "timestamp 0 debug-directory 0" \
+                    "$("$(dirname "$0")/pe-build-stamps.py" "$unpacked/$program")"
+    done
     ;;
 
   cli-list)
