@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-apps imagemagick
   libarchive-tools gnuplot-nox
+  qemu-system-x86 qemu-utils mmdebstrap e2fsprogs
 )
 
 missing=()
