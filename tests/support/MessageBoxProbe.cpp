@@ -165,7 +165,7 @@ UINT StandardIconByPixels(HWND iconStatic)
 
     // Make sure the icon has been painted, then take it from the screen.
     RedrawWindow(iconStatic, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-    Sleep(50);
+    Sleep(test_waits::Scaled(50));
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
@@ -211,6 +211,10 @@ UINT StandardIconByPixels(HWND iconStatic)
 
 SeenMessageBox ReadMessageBox(HWND box)
 {
+    // A box is visible before its thread has filled it in and reached its message loop; on a
+    // slow machine it is read empty, or its thread is still "hung" for SMTO_ABORTIFHUNG. A
+    // message that waits for the loop comes back only once the box is complete.
+    SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, MessageTimeoutMs(), nullptr);
     SeenMessageBox seen;
     seen.window = box;
     seen.caption = TextOf(box);
