@@ -11,6 +11,7 @@
 # disk and powers off; the results are read back with debugfs. Ends with the suites' status.
 #
 #   scripts/test-win32-emulated.sh [ci|rest|all]    suites to run (default ci, see below)
+#   scripts/test-win32-emulated.sh only REGEX       the tests whose names match REGEX
 #   scripts/test-win32-emulated.sh screenshot OUT.png
 #   scripts/test-win32-emulated.sh image             only builds (or finds) the guest image
 #
@@ -39,11 +40,14 @@ case $mode in
   ci) ctest_select=(-R "$ci_tests"); limit_default=1800 ;;
   rest) ctest_select=(-E "$ci_tests"); limit_default=5400 ;;
   all) ctest_select=(); limit_default=7200 ;;
+  only)
+    [ $# -eq 2 ] || { echo "usage: $0 only REGEX" >&2; exit 2; }
+    ctest_select=(-R "$2"); limit_default=7200 ;;
   screenshot)
     [ $# -eq 2 ] || { echo "usage: $0 screenshot OUT.png" >&2; exit 2; }
     shot=$(realpath -m "$2"); limit_default=1200 ;;
   image) limit_default=0 ;;
-  *) echo "usage: $0 [ci|rest|all] | screenshot OUT.png | image" >&2; exit 2 ;;
+  *) echo "usage: $0 [ci|rest|all] | only REGEX | screenshot OUT.png | image" >&2; exit 2 ;;
 esac
 limit=${TARNQUIL_EMULATED_LIMIT:-$limit_default}
 scale=${TARNQUIL_WAIT_SCALE:-8}
@@ -172,31 +176,44 @@ fi
     printf 'mkdir -p %q && mount --bind %q %q\n' "$path" "/hand-in$path" "$path"
   done
   printf 'export TARNQUIL_WAIT_SCALE=%q\n' "$scale"
-  if [ "$mode" != screenshot ]; then
-    # A new 32-bit prefix takes minutes here, longer than the session fixture's CTest timeout:
-    # the tree's own session (the wine-session folder CMake names) makes it first, untimed.
-    echo 'started=$(cut -d. -f1 /proc/uptime)'
-    printf '%q start %q /usr/lib/wine/wine %q </dev/null 2>&1 && %q stop %q\n' \
-      "$root/scripts/wine-session.sh" "$build/wine-session" \
-      "$build/tests/support/WineKeepAlive.exe" "$root/scripts/wine-session.sh" "$build/wine-session"
-    echo 'echo "tarnquil-guest: Wine prefix made in $(( $(cut -d. -f1 /proc/uptime) - started )) s"'
-  fi
-  echo 'started=$(cut -d. -f1 /proc/uptime)'
-  echo '('
+  printf 'session_script=%q session=%q keepalive=%q\n' "$root/scripts/wine-session.sh" \
+    "$build/wine-session" "$build/tests/support/WineKeepAlive.exe"
   if [ "$mode" = screenshot ]; then
-    printf 'TARNQUIL_BUILD_DIR=%q TARNQUIL_SCREENSHOT_NO_BUILD=1 %q /hand-in/results/window.bmp\n' \
+    echo 'make_prefix='
+    printf 'job() { TARNQUIL_BUILD_DIR=%q TARNQUIL_SCREENSHOT_NO_BUILD=1 %q /hand-in/results/window.bmp; }\n' \
       "$build" "$root/scripts/screenshot.sh"
   else
-    printf 'ctest --test-dir %q --output-on-failure --parallel 2' "$build"
+    echo 'make_prefix=yes'
+    printf 'job() { ctest --test-dir %q --output-on-failure --no-tests=error --parallel 2' "$build"
     printf ' %q' "${ctest_select[@]}"
-    echo
+    echo '; }'
   fi
-  echo 'echo $? >/hand-in/results/status'
-  echo ') </dev/null 2>&1 | tee /hand-in/results/log'
-  echo 'echo "tarnquil-guest: job ended after $(( $(cut -d. -f1 /proc/uptime) - started )) s"'
+  cat <<'EOF'
+results=/hand-in/results
+since() { echo "tarnquil-guest: $1 after $(( $(cut -d. -f1 /proc/uptime) - started )) s"; }
+started=$(cut -d. -f1 /proc/uptime)
+# A new 32-bit prefix takes minutes here, longer than the session fixture's CTest timeout:
+# the tree's own session (the wine-session folder CMake names) makes it first, untimed.
+if [ -n "$make_prefix" ]; then
+  if bash -x "$session_script" start "$session" /usr/lib/wine/wine "$keepalive" \
+       >"$results/prefix.log" 2>&1 </dev/null &&
+     "$session_script" stop "$session" >>"$results/prefix.log" 2>&1 </dev/null; then
+    since "Wine prefix made"
+  else
+    since "Wine prefix NOT made"
+    tail -n 40 "$results/prefix.log"
+    echo prefix >"$results/status"
+    exit 0
+  fi
+fi
+started=$(cut -d. -f1 /proc/uptime)
+( job; echo $? >"$results/status" ) </dev/null 2>&1 | tee "$results/log"
+since "job ended"
+EOF
 } >"$hand/job.sh"
 
-mke2fs -q -t ext4 -L tarnquil-hand-in -d "$hand" "$work/hand-in.img" 16G
+truncate -s 16G "$work/hand-in.img"
+mke2fs -q -t ext4 -L tarnquil-hand-in -d "$hand" "$work/hand-in.img"
 rm -rf "$hand"
 qemu-img create -q -f qcow2 -b "$image/root.img" -F raw "$work/root.qcow2"
 echo "== emulated win32: hand-in disk ready in $((SECONDS - started)) s; booting (limit $limit s, waits x$scale)"
@@ -238,7 +255,10 @@ if ! read_back status "$work/status"; then
   fail 6 "the guest ended without writing a result (see the serial log)"
 fi
 read_back log "$build/emulated/log" || true
-status=$(tr -dc 0-9 <"$work/status")
+read_back prefix.log "$build/emulated/prefix.log" || true
+status=$(tr -dc 0-9a-z <"$work/status")
+[ "$status" != prefix ] ||
+  fail 1 "the guest could not make its 32-bit Wine prefix (log: $build/emulated/prefix.log)"
 
 if [ "$mode" = screenshot ]; then
   [ "$status" = 0 ] && read_back window.bmp "$work/window.bmp" ||
