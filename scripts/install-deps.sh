@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   libarchive-tools gnuplot-nox
   dpkg-dev lintian man-db
+  qemu-system-x86 qemu-utils mmdebstrap e2fsprogs
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every flavour and runs every suite headless. Win32 suites
-# run in a Wine prefix and on an Xvfb display of their own inside each build tree.
+# run in a Wine prefix and on an Xvfb display of their own inside each build tree. Where this
+# kernel cannot run 32-bit code, the win32 suites run in an emulated machine
+# (scripts/test-win32-emulated.sh, its CI selection) and the win64 ones natively here.
 # Ends non-zero when anything fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,8 +36,11 @@ run_suite fuzz
 if "$root/scripts/wine-can-run-32bit.sh"; then
   run_suite win32
 else
-  echo "== win32: build only (this kernel cannot run 32-bit programs, so 32-bit Wine cannot start)"
+  echo "== win32: build, then tests in an emulated machine (this kernel cannot run 32-bit programs)"
   "$root/scripts/build.sh" win32
+  if ! "$root/scripts/test-win32-emulated.sh" ci; then
+    failed+=(win32-emulated)
+  fi
 fi
 run_suite win64
 

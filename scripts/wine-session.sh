@@ -30,7 +30,12 @@ start_session() {
 
   if [ ! -f "$WINEPREFIX/.tarnquil-ready" ]; then
     rm -rf "$WINEPREFIX"
-    "$loader" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    if ! "$loader" wineboot -i </dev/null >/dev/null 2>&1 9>&-; then
+      # On a slow (emulated) machine Wine stops waiting for a new prefix's first boot after
+      # five minutes; let what it started finish, then complete the prefix.
+      wineserver -w
+      "$loader" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    fi
     # Without a window manager Wine waits ~2 s whenever a window hides; unmanaged windows don't.
     "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       </dev/null >/dev/null 2>&1 9>&-

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include "StartProcess.h"
+#include "WaitScale.h"
 
 #include <windows.h>
 
@@ -120,9 +121,11 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
             throw std::runtime_error("cannot start " + commandLine);
         Handle thread(process.hThread);
         Handle child(process.hProcess);
-        if (::WaitForSingleObject(child.Get(), 120000) != WAIT_OBJECT_0) {
+        const DWORD limitMs = test_waits::Scaled(120000);
+        if (::WaitForSingleObject(child.Get(), limitMs) != WAIT_OBJECT_0) {
             ::TerminateProcess(child.Get(), 255);
-            throw std::runtime_error("still running after 120 s: " + commandLine);
+            throw std::runtime_error("still running after " + std::to_string(limitMs / 1000) +
+                                     " s: " + commandLine);
         }
         DWORD code = 0;
         ::GetExitCodeProcess(child.Get(), &code);

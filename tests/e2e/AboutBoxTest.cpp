@@ -1,6 +1,7 @@
 // The About box: opened from its button or the system menu, modal to the main window,
 // centred over it, closed by OK, Enter, Escape or its close box; and F1 in either window.
 #include "E2eFixture.h"
+#include "WaitScale.h"
 
 #include <functional>
 
@@ -120,7 +121,8 @@ protected:
         desktop::WaitForWindowGone(question, desktop::kDefaultTimeoutMs, "the help engine's question");
         for (HWND window : desktop::TopLevelWindowsOf(engineId))
             PostMessageA(window, WM_CLOSE, 0, 0);
-        if (engine.IsValid() && WaitForSingleObject(engine.Get(), desktop::kDefaultTimeoutMs) != WAIT_OBJECT_0)
+        const DWORD limitMs = test_waits::Scaled(desktop::kDefaultTimeoutMs);
+        if (engine.IsValid() && WaitForSingleObject(engine.Get(), limitMs) != WAIT_OBJECT_0)
             TerminateProcess(engine.Get(), 1);
     }
 

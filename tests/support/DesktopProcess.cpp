@@ -1,6 +1,7 @@
 #include "DesktopProcess.h"
 
 #include "StartProcess.h"
+#include "WaitScale.h"
 
 #include <utility>
 
@@ -52,6 +53,7 @@ bool DesktopProcess::HasEnded() const
 
 DWORD DesktopProcess::WaitForExit(DWORD timeoutMs)
 {
+    timeoutMs = test_waits::Scaled(timeoutMs);
     if (WaitForSingleObject(m_process.Get(), timeoutMs) != WAIT_OBJECT_0)
         throw DesktopDriverError("process " + std::to_string(m_processId) +
                                  " did not end within " + std::to_string(timeoutMs) + " ms");
@@ -63,7 +65,7 @@ DWORD DesktopProcess::WaitForExit(DWORD timeoutMs)
 void DesktopProcess::Terminate()
 {
     TerminateProcess(m_process.Get(), 0xDEAD);
-    WaitForSingleObject(m_process.Get(), kDefaultTimeoutMs);
+    WaitForSingleObject(m_process.Get(), test_waits::Scaled(kDefaultTimeoutMs));
 }
 
 RemoteMemory::RemoteMemory(HANDLE process, size_t size)

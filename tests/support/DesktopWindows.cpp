@@ -1,5 +1,7 @@
 #include "DesktopWindows.h"
 
+#include "WaitScale.h"
+
 #include <sstream>
 
 namespace desktop {
@@ -34,6 +36,7 @@ std::string Hex(UINT_PTR value)
 
 void WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, const std::string& what)
 {
+    timeoutMs = test_waits::Scaled(timeoutMs);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         if (ready())
@@ -138,6 +141,7 @@ bool HasControl(HWND dialog, int id)
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs)
 {
     DWORD_PTR result = 0;
+    timeoutMs = test_waits::Scaled(timeoutMs);
     if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, timeoutMs, &result))
         throw DesktopDriverError("message " + Hex(message) + " to " + DescribeWindow(window) +
                                  " was not answered within " + std::to_string(timeoutMs) +

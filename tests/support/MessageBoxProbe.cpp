@@ -1,5 +1,7 @@
 #include "MessageBoxProbe.h"
 
+#include "WaitScale.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,12 @@ namespace {
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 1088;
 constexpr DWORD kMessageTimeoutMs = 2000;
+
+DWORD MessageTimeoutMs()
+{
+    return test_waits::Scaled(kMessageTimeoutMs);
+}
+
 constexpr DWORD kPollMs = 20;
 
 std::string ClassOf(HWND window)
@@ -22,13 +30,13 @@ std::string ClassOf(HWND window)
 std::string TextOf(HWND window)
 {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+    if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, MessageTimeoutMs(),
                              &length))
         return std::string();
     std::string text(static_cast<size_t>(length) + 1, '\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]),
-                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
+                             SMTO_ABORTIFHUNG, MessageTimeoutMs(), &copied))
         return std::string();
     text.resize(static_cast<size_t>(copied));
     return text;
@@ -157,7 +165,7 @@ UINT StandardIconByPixels(HWND iconStatic)
 
     // Make sure the icon has been painted, then take it from the screen.
     RedrawWindow(iconStatic, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-    Sleep(50);
+    Sleep(test_waits::Scaled(50));
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
@@ -203,6 +211,10 @@ UINT StandardIconByPixels(HWND iconStatic)
 
 SeenMessageBox ReadMessageBox(HWND box)
 {
+    // A box is visible before its thread has filled it in and reached its message loop; on a
+    // slow machine it is read empty, or its thread is still "hung" for SMTO_ABORTIFHUNG. A
+    // message that waits for the loop comes back only once the box is complete.
+    SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, MessageTimeoutMs(), nullptr);
     SeenMessageBox seen;
     seen.window = box;
     seen.caption = TextOf(box);
@@ -221,7 +233,7 @@ SeenMessageBox ReadMessageBox(HWND box)
     HWND iconStatic = GetDlgItem(box, kIconId);
     if (iconStatic != nullptr && IsWindowVisible(iconStatic)) {
         DWORD_PTR icon = 0;
-        SendMessageTimeoutA(iconStatic, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+        SendMessageTimeoutA(iconStatic, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, MessageTimeoutMs(),
                             &icon);
         seen.hasIcon = icon != 0;
         if (seen.hasIcon) {
@@ -236,7 +248,10 @@ SeenMessageBox ReadMessageBox(HWND box)
     return seen;
 }
 
-std::optional<SeenMessageBox> WaitForMessageBox(DWORD processId, DWORD timeoutMs)
+namespace {
+
+// Looks for a box of the process until `timeoutMs` (not scaled) has passed.
+std::optional<SeenMessageBox> PollForMessageBox(DWORD processId, DWORD timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -247,6 +262,13 @@ std::optional<SeenMessageBox> WaitForMessageBox(DWORD processId, DWORD timeoutMs
             return std::nullopt;
         Sleep(kPollMs);
     }
+}
+
+}  // namespace
+
+std::optional<SeenMessageBox> WaitForMessageBox(DWORD processId, DWORD timeoutMs)
+{
+    return PollForMessageBox(processId, test_waits::Scaled(timeoutMs));
 }
 
 void DismissMessageBox(const SeenMessageBox& seen)
@@ -260,7 +282,7 @@ void DismissMessageBox(const SeenMessageBox& seen)
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
 
     // Gone (or at least hidden) before we return, so the next search never finds it again.
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(test_waits::Scaled(5000));
     while (IsWindow(box) && IsWindowVisible(box) && std::chrono::steady_clock::now() < gone)
         Sleep(kPollMs / 4);
 }
@@ -287,7 +309,7 @@ MessageBoxWatcher::~MessageBoxWatcher()
 void MessageBoxWatcher::Run()
 {
     while (!m_stop) {
-        std::optional<SeenMessageBox> seen = WaitForMessageBox(m_processId, 100);
+        std::optional<SeenMessageBox> seen = PollForMessageBox(m_processId, 100);
         if (!seen)
             continue;
         // Recorded before it is answered, so whoever the box was blocking sees the record
@@ -310,6 +332,7 @@ std::vector<SeenMessageBox> MessageBoxWatcher::Seen() const
 bool MessageBoxWatcher::WaitForCount(size_t count, DWORD timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+    const auto limit = std::chrono::milliseconds(test_waits::Scaled(timeoutMs));
+    return m_changed.wait_for(lock, limit,
                               [&] { return m_seen.size() >= count; });
 }

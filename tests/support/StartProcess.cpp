@@ -1,5 +1,7 @@
 #include "StartProcess.h"
 
+#include "WaitScale.h"
+
 BOOL StartProcessPatiently(const char* application, char* commandLine, BOOL inheritHandles,
                            DWORD creationFlags, const char* workingDir, STARTUPINFOA* startup,
                            PROCESS_INFORMATION* info)
@@ -11,7 +13,7 @@ BOOL StartProcessPatiently(const char* application, char* commandLine, BOOL inhe
         const DWORD error = GetLastError();
         if (error != ERROR_INTERNAL_ERROR || attempt == 20)
             return FALSE;
-        Sleep(250);
+        Sleep(test_waits::Scaled(250));
         SetLastError(error);
     }
 }

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "WaitScale.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -52,7 +54,8 @@ bool StartUnixShell(const std::string& script)
 template <typename Done>
 bool WaitUntil(Done done, int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(test_waits::Scaled(milliseconds));
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
