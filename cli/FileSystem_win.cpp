@@ -203,8 +203,8 @@ COutputFile::CreateResult COutputFile::Create(const std::string& path, bool over
 
 bool COutputFile::CreateNew(const std::string& path, std::string& error)
 {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!IsValid(file)) {
         error = LastErrorText();
         return false;
@@ -250,6 +250,15 @@ bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std
     }
     if (done != expectedSize) {
         error = "changed size while it was being packed";
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Flush(std::string& error)
+{
+    if (IsValid(m_hFile) && !::FlushFileBuffers(m_hFile)) {
+        error = LastErrorText();
         return false;
     }
     return true;
