@@ -48,11 +48,11 @@ bool WriteArchiveBeside(const char* command, const std::string& target, const Ar
     std::unique_ptr<CTemporaryFileGuard> guard;
     for (int attempt = 0;; ++attempt) {
         temporary = target + ".tmp" + std::to_string(attempt);
-        guard.reset();
-        guard.reset(new CTemporaryFileGuard(temporary));
-        if (out.CreateNew(temporary, error))
+        if (out.CreateNew(temporary, error)) {
+            // Only a file of our own is ever removed by the guard.
+            guard.reset(new CTemporaryFileGuard(temporary));
             break;
-        guard.reset();
+        }
         cli::PathInfo existing;
         std::string ignored;
         if (attempt >= 100 || !cli::QueryPath(temporary, existing, ignored) ||

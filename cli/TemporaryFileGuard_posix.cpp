@@ -25,27 +25,30 @@ extern "C" void RemoveGuardedFileAndReraise(int signal)
     ::raise(signal);
 }
 
-void InstallHandler(void (*handler)(int))
-{
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals)
-        sigaddset(&action.sa_mask, signal);
-    for (const int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
-}
+constexpr size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+struct sigaction g_previous[kSignalCount];
 
 }  // namespace
 
+// A signal that was ignored when the program started (nohup, a background job) stays ignored.
 CTemporaryFileGuard::CTemporaryFileGuard(const std::string& path) : m_path(path)
 {
     g_pGuardedPath = m_path.c_str();
-    InstallHandler(RemoveGuardedFileAndReraise);
+    struct sigaction action = {};
+    action.sa_handler = RemoveGuardedFileAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler != SIG_IGN)
+            ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 CTemporaryFileGuard::~CTemporaryFileGuard()
 {
-    InstallHandler(SIG_DFL);
+    for (size_t i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &g_previous[i], nullptr);
     g_pGuardedPath = nullptr;
 }
