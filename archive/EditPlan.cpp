@@ -50,26 +50,38 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
         gone[entry] = true;
     }
 
-    // The names the old entries carry after the renames.
-    std::vector<std::string> names(count);
-    std::vector<bool> renamed(count, false);
-    for (size_t i = 0; i < count; ++i)
-        names[i] = index.entries[i].name;
+    // The names the old entries carry after the renames; only the renamed ones are copied, so
+    // memory grows with the edit, not with the names of a large index.
+    std::unordered_map<size_t, std::string> newNames;
     for (const ArchiveEdit::Rename& rename : edit.renames) {
         if (rename.entry < 0 || static_cast<size_t>(rename.entry) >= count || gone[rename.entry] ||
-            renamed[rename.entry]) {
+            newNames.count(static_cast<size_t>(rename.entry))) {
             problem = "entry " + std::to_string(rename.entry) + " cannot be renamed";
             return EditVerdict::BadRequest;
         }
-        names[rename.entry] = rename.name;
-        renamed[rename.entry] = true;
+        newNames.emplace(static_cast<size_t>(rename.entry), rename.name);
         ++layout.renamed;
     }
+    const auto nameOf = [&](size_t i) -> std::string {
+        const auto renamed = newNames.find(i);
+        return renamed == newNames.end() ? std::string(index.entries[i].name) : renamed->second;
+    };
 
+    // The entries that hold each name an addition or a rename asks for, in index order.
     std::unordered_map<std::string, std::vector<size_t>> byKey;
-    for (size_t i = 0; i < count; ++i)
-        if (!gone[i])
-            byKey[NameKey(names[i])].push_back(i);
+    for (const ArchiveEdit::Addition& addition : edit.additions)
+        byKey.emplace(NameKey(addition.name), std::vector<size_t>());
+    for (const ArchiveEdit::Rename& rename : edit.renames)
+        byKey.emplace(NameKey(rename.name), std::vector<size_t>());
+    if (!byKey.empty()) {
+        for (size_t i = 0; i < count; ++i) {
+            if (gone[i])
+                continue;
+            const auto holders = byKey.find(NameKey(nameOf(i)));
+            if (holders != byKey.end())
+                holders->second.push_back(i);
+        }
+    }
     for (const ArchiveEdit::Rename& rename : edit.renames) {
         const std::vector<size_t>& holders = byKey[NameKey(rename.name)];
         if (holders.size() > 1) {
@@ -96,7 +108,7 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
             continue;
         }
         for (const size_t i : holders->second) {
-            if (renamed[i]) {
+            if (newNames.count(i)) {
                 problem = "\"" + edit.additions[a].name + "\" is both added and a new name";
                 return EditVerdict::NameTwice;
             }
@@ -118,7 +130,7 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
             continue;
         const ArchiveEntry& entry = index.entries[i];
         EditedEntry out;
-        out.name = names[i];
+        out.name = nameOf(i);
         if (replacedBy[i] >= 0) {
             const ArchiveEdit::Addition& addition = edit.additions[static_cast<size_t>(replacedBy[i])];
             out.size = addition.size;
@@ -135,7 +147,7 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
             out.source = i;
             out.sourceOffset = entry.offset;
         }
-        (layout.sorted && renamed[i] ? moved : kept).push_back(std::move(out));
+        (layout.sorted && newNames.count(i) ? moved : kept).push_back(std::move(out));
     }
     for (const size_t a : fresh) {
         EditedEntry out;
@@ -170,11 +182,16 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
         layout.keptBlock = false;
     }
 
-    std::vector<PlannedEntry> planned;
-    planned.reserve(layout.entries.size());
-    for (const EditedEntry& entry : layout.entries)
-        planned.push_back({entry.name, entry.size});
-    if (!PlanArchive(planned, format, block, layout.plan)) {
+    // The names move to the writer's list and back, so a large index is not held twice.
+    std::vector<PlannedEntry> planned(layout.entries.size());
+    for (size_t i = 0; i < planned.size(); ++i) {
+        planned[i].name = std::move(layout.entries[i].name);
+        planned[i].size = layout.entries[i].size;
+    }
+    const bool fits = PlanArchive(planned, format, block, layout.plan);
+    for (size_t i = 0; i < planned.size(); ++i)
+        layout.entries[i].name = std::move(planned[i].name);
+    if (!fits) {
         problem = "would be " + std::to_string(layout.plan.totalSize) +
                   " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
         return EditVerdict::TooLarge;

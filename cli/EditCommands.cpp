@@ -99,9 +99,15 @@ int ApplyEdit(const char* command, const std::string& path, COpenedArchive& arch
         cli::PrintError(name + ": " + path + ": " + problem + "; not changed");
         return kExitBadUsage;
     }
+    // Entries that lie back to back in the old file and stay so go as one range: one in-kernel
+    // copy for all the untouched entries before a change, not one per entry.
     std::vector<DataPiece> pieces;
-    pieces.reserve(layout.entries.size());
     for (const EditedEntry& entry : layout.entries) {
+        if (entry.fromArchive && !pieces.empty() && !pieces.back().path &&
+            pieces.back().offset + pieces.back().size == entry.sourceOffset) {
+            pieces.back().size += entry.size;
+            continue;
+        }
         DataPiece piece;
         piece.size = entry.size;
         if (entry.fromArchive)
