@@ -71,13 +71,18 @@ const char kRenameHelp[] =
 
 const char kEditStatus[] =
     "\n"
-    "Prints what changed on stdout. Exit status: 0 done; 1 (delete) a PATTERN\n"
-    "matched nothing; 2 bad usage, a refused name, or the archive could not be read\n"
-    "or written (it is then unchanged).\n";
+    "Prints what changed on stdout. Exit status: 0 done; 2 bad usage, a refused\n"
+    "name, or the archive could not be read or written (it is then unchanged).\n";
 
-std::string Help(const char* first)
+const char kDeleteStatus[] =
+    "\n"
+    "Prints what changed on stdout. Exit status: 0 done; 1 a PATTERN matched\n"
+    "nothing; 2 bad usage, or the archive could not be read or written (it is then\n"
+    "unchanged).\n";
+
+std::string Help(const char* first, const char* status = kEditStatus)
 {
-    return std::string(first) + kNameRules + "\n" + kEditEnd + kEditStatus;
+    return std::string(first) + kNameRules + "\n" + kEditEnd + status;
 }
 
 std::string Count(int64_t count, const char* what)
@@ -184,7 +189,7 @@ int RunAdd(const std::vector<std::string>& args)
 
 int RunDelete(const std::vector<std::string>& args)
 {
-    const std::string help = Help(kDeleteHelp);
+    const std::string help = Help(kDeleteHelp, kDeleteStatus);
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("delete", args, {}, help.c_str(), parsed, status))
