@@ -80,6 +80,10 @@ bool WriteArchiveBeside(const char* command, const std::string& target, const Ar
     }
     bar.Clear();
     cli::SetProgressBarForMessages(nullptr);
+    if (written && source && !out.TakePermissionsOf(target, error)) {
+        error = temporary + ": cannot take the permissions of " + target + ": " + error;
+        written = false;
+    }
     if (written && (!out.Flush(error) || !out.Close(error))) {
         error = temporary + ": " + error;
         written = false;

@@ -72,6 +72,9 @@ public:
     // The whole of the file at `path`, which must still be `expectedSize` bytes long.
     bool AppendFile(const std::string& path, uint64_t expectedSize, std::string& error);
 
+    // Gives the file the permission bits of the file at `path`, so a file that replaces
+    // another keeps who may read and write it (Linux; nothing to do on Windows).
+    bool TakePermissionsOf(const std::string& path, std::string& error);
     // Asks the system to put every byte written so far on the disk (fsync, FlushFileBuffers).
     bool Flush(std::string& error);
     // Flushes and closes; reports a failure of the last writes.

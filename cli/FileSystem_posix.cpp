@@ -268,6 +268,16 @@ bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std
     return true;
 }
 
+bool COutputFile::TakePermissionsOf(const std::string& path, std::string& error)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || ::fchmod(m_nFd, info.st_mode & 07777) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
 bool COutputFile::Flush(std::string& error)
 {
     if (m_nFd >= 0 && ::fsync(m_nFd) != 0) {

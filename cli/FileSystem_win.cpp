@@ -280,6 +280,11 @@ bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std
     return true;
 }
 
+bool COutputFile::TakePermissionsOf(const std::string&, std::string&)
+{
+    return true;
+}
+
 bool COutputFile::Flush(std::string& error)
 {
     if (IsValid(m_hFile) && !::FlushFileBuffers(m_hFile)) {

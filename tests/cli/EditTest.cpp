@@ -223,6 +223,17 @@ TEST_F(EditTest, RefusalsLeaveTheArchiveAsItWasAndNothingBehind)
     ExpectRefusedAndUnchanged({"add", "test.hog", "x.txt"}, "not a BIGF or BIG4 archive");
 }
 
+#ifndef _WIN32
+TEST_F(EditTest, TheEditedArchiveKeepsThePermissionsOfTheOldOne)
+{
+    WriteArchive(SortedBigf());
+    namespace fs = std::filesystem;
+    fs::permissions(Work("test.hog"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(Run({"delete", "test.hog", "a.txt"}).status, 0);
+    EXPECT_EQ(fs::status(Work("test.hog")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+#endif
+
 TEST_F(EditTest, AnEditThatWouldReachFourGibIsRefused)
 {
     WriteArchive(SortedBigf());
