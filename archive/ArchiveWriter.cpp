@@ -1,8 +1,12 @@
-// Lays out a "BIGF" archive for writing.
+// Lays out a "BIGF" or "BIG4" archive for writing.
 //
 // The header words that the reader ignores are filled the way archives written by other
 // tools fill them, so those tools accept ours: the word at 4 holds the archive's length
 // little-endian, the word at 12 the first data offset minus one, big-endian like the rest.
+// Those archives also carry a short block between the index and the data that starts "L225"
+// in "BIGF" files and "L253" in "BIG4" files, and what follows those four bytes differs from
+// tool to tool (four 0 bytes, one 0 byte, five other bytes). Ours is the four letters and
+// four 0 bytes, exactly the block of the "BIGF" archive we compare with, for both formats.
 
 #include "archive/ArchiveWriter.h"
 
@@ -29,32 +33,39 @@ void PutLittleEndian32(unsigned char* p, uint32_t value)
 
 }  // namespace
 
-bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchivePlan& plan)
+std::string DefaultIndexDataBlock(ArchiveFormat format)
+{
+    return std::string(format == ArchiveFormat::Big4 ? "L253" : "L225") + std::string(4, '\0');
+}
+
+bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
+                 const std::string& block, ArchivePlan& plan)
 {
     plan = ArchivePlan();
     uint64_t indexEnd = kHeaderSize;
     for (const PlannedEntry& entry : entries)
         indexEnd += kRecordFixedSize + entry.name.size();
-    uint64_t total = indexEnd;
+    const uint64_t dataStart = indexEnd + block.size();
+    uint64_t total = dataStart;
     for (const PlannedEntry& entry : entries)
         total += entry.size;
     plan.totalSize = total;
     if (total > kMaxArchiveSize || entries.size() >= 0x80000000u)
         return false;
 
-    plan.headerAndIndex.assign(static_cast<size_t>(indexEnd), 0);
+    plan.headerAndIndex.assign(static_cast<size_t>(dataStart), 0);
     unsigned char* out = plan.headerAndIndex.data();
-    out[0] = 'B';
-    out[1] = 'I';
-    out[2] = 'G';
-    out[3] = 'F';
+    const char* signature = FormatSignature(format);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(signature[i]);
     PutLittleEndian32(out + 4, static_cast<uint32_t>(total));
     PutBigEndian32(out + 8, static_cast<uint32_t>(entries.size()));
-    PutBigEndian32(out + 12, static_cast<uint32_t>(indexEnd - 1));
+    PutBigEndian32(out + 12, static_cast<uint32_t>(dataStart - 1));
+    block.copy(reinterpret_cast<char*>(out + indexEnd), block.size());
 
     plan.offsets.reserve(entries.size());
     uint64_t cursor = kHeaderSize;
-    uint64_t data = indexEnd;
+    uint64_t data = dataStart;
     for (const PlannedEntry& entry : entries) {
         plan.offsets.push_back(static_cast<uint32_t>(data));
         PutBigEndian32(out + cursor, static_cast<uint32_t>(data));

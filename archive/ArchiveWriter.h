@@ -1,11 +1,14 @@
 #pragma once
 
+#include "archive/IndexReader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The layout of a "BIGF" archive that is about to be written: header and index in one block,
-// then each entry's data back to back in the order given, right after the index.
+// The layout of an archive that is about to be written: header, index and the block that
+// other tools put between index and data, in one buffer; then each entry's data back to back
+// in the order given.
 struct PlannedEntry
 {
     std::string name;  // stored as is; must hold no 0 byte
@@ -22,6 +25,11 @@ struct ArchivePlan
 // Largest archive whose every offset, size and length fits the format's 32-bit words.
 constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFull;
 
+// The block that create writes between index and data for each format.
+std::string DefaultIndexDataBlock(ArchiveFormat format);
+
 // Fills `plan` and returns true, or returns false when the archive would reach 4 GiB
-// (`plan.totalSize` then still holds the length it would have had).
-bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchivePlan& plan);
+// (`plan.totalSize` then still holds the length it would have had). `block` goes between
+// the index and the first entry's data.
+bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
+                 const std::string& block, ArchivePlan& plan);

@@ -12,6 +12,6 @@ struct IndexBreak
     std::string problem;      // what does not fit, in words, with the numbers involved
 };
 
-// Describes the first thing that does not fit in a "BIGF" file of `length` bytes whose view
+// Describes the first thing that does not fit in an archive ("BIGF" or "BIG4") of `length` bytes whose view
 // starts at `view`. Reads only inside the view. For an index that does fit, `problem` is empty.
 IndexBreak DiagnoseIndex(const unsigned char* view, uint64_t length);

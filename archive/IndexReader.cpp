@@ -1,9 +1,9 @@
-// Index reader for "BIGF" HOG archives.
+// Index reader for "BIGF" HOG archives and their "BIG4" kin.
 //
 // Byte layout (all numbers unsigned 32-bit big-endian, no alignment, no padding):
 //
 //   offset  size  field
-//   0       4     signature "BIGF" (42 49 47 46)
+//   0       4     signature "BIGF" (42 49 47 46) or, where accepted, "BIG4" (42 49 47 34)
 //   4       4     header word, not interpreted
 //   8       4     entry count
 //   12      4     header word, not interpreted
@@ -35,7 +35,8 @@ namespace {
 
 constexpr size_t kSignatureOffset = 0;
 constexpr size_t kSignatureSize = 4;
-constexpr unsigned char kSignature[kSignatureSize] = {'B', 'I', 'G', 'F'};
+constexpr char kBigfSignature[] = "BIGF";
+constexpr char kBig4Signature[] = "BIG4";
 constexpr size_t kCountOffset = 8;
 constexpr size_t kHeaderSize = 16;
 
@@ -47,14 +48,29 @@ constexpr size_t kMinRecordSize = kRecordNameOffset + 1;
 
 }  // namespace
 
+const char* FormatSignature(ArchiveFormat format)
+{
+    return format == ArchiveFormat::Big4 ? kBig4Signature : kBigfSignature;
+}
+
 IndexOutcome ReadArchiveIndex(const unsigned char* view, uint64_t length, ArchiveIndex& index,
-                              IIndexSink* sink)
+                              IIndexSink* sink, AcceptedSignatures accepted, ArchiveFormat* format)
 {
     index = ArchiveIndex();
 
-    if (length < kSignatureOffset + kSignatureSize ||
-        std::memcmp(view + kSignatureOffset, kSignature, kSignatureSize) != 0)
+    if (length < kSignatureOffset + kSignatureSize)
         return IndexOutcome::WrongSignature;
+    const unsigned char* signature = view + kSignatureOffset;
+    ArchiveFormat found;
+    if (std::memcmp(signature, kBigfSignature, kSignatureSize) == 0)
+        found = ArchiveFormat::Bigf;
+    else if (accepted == AcceptedSignatures::BigfAndBig4 &&
+             std::memcmp(signature, kBig4Signature, kSignatureSize) == 0)
+        found = ArchiveFormat::Big4;
+    else
+        return IndexOutcome::WrongSignature;
+    if (format)
+        *format = found;
 
     // A view always fits the address space; a length that does not cannot describe one.
     if constexpr (sizeof(size_t) < sizeof(uint64_t)) {

@@ -25,7 +25,11 @@ public:
     const unsigned char* Data() const { return m_pView; }
     uint64_t Length() const { return m_nLength; }
 
-#ifndef _WIN32
+#ifdef _WIN32
+    // The open file's HANDLE (opened for reading), for copies through a fixed buffer that
+    // keep the view's pages out of the working set; null when closed.
+    void* FileHandle() const { return m_hFile; }
+#else
     // The open file's descriptor, for in-kernel copies (copy_file_range); -1 when closed.
     int Descriptor() const { return m_nFd; }
 #endif

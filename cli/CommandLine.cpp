@@ -1,5 +1,10 @@
 #include "cli/CommandLine.h"
 
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+
+#include <cstdio>
+
 std::string ParsedArguments::Value(const std::string& longName) const
 {
     const auto found = options.find(longName);
@@ -90,6 +95,30 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Know
             value = args[++i];
         }
         parsed.options[option->longName] = value;
+    }
+    return true;
+}
+
+int BadUsage(const char* name, const std::string& text, const char* help)
+{
+    cli::PrintError(std::string(name) + ": " + text);
+    std::fputs(help, stderr);
+    return kExitBadUsage;
+}
+
+bool ParseSubcommand(const char* name, const std::vector<std::string>& args,
+                     const std::vector<KnownOption>& known, const char* help,
+                     ParsedArguments& parsed, int& status)
+{
+    std::string error;
+    if (!ParseArguments(args, known, parsed, error)) {
+        status = BadUsage(name, error, help);
+        return false;
+    }
+    if (parsed.help) {
+        std::fputs(help, stdout);
+        status = kExitOk;
+        return false;
     }
     return true;
 }

@@ -27,3 +27,13 @@ struct ParsedArguments
 // False with the reason in `error` for an unknown option or a missing value.
 bool ParseArguments(const std::vector<std::string>& args, const std::vector<KnownOption>& known,
                     ParsedArguments& parsed, std::string& error);
+
+// The common start of every subcommand: parses `args`, prints `help` on stdout for -h (status
+// 0), or the error and `help` on stderr for bad usage (status 2). False when the command is
+// done and should return `status`.
+bool ParseSubcommand(const char* name, const std::vector<std::string>& args,
+                     const std::vector<KnownOption>& known, const char* help,
+                     ParsedArguments& parsed, int& status);
+
+// Prints "NAME: TEXT" and `help` on stderr; returns the bad-usage status.
+int BadUsage(const char* name, const std::string& text, const char* help);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/IndexReader.h"
+
 #include <string>
 #include <vector>
 
@@ -9,3 +11,10 @@ int RunList(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunCreate(const std::vector<std::string>& args);
 int RunVerify(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunAdd(const std::vector<std::string>& args);
+int RunDelete(const std::vector<std::string>& args);
+int RunRename(const std::vector<std::string>& args);
+
+// The value of --format: "bigf" or "big4" (either case); false for anything else.
+bool ParseFormatOption(const std::string& value, ArchiveFormat& format);

@@ -59,17 +59,24 @@ public:
 
     // Creates the file; an existing one is truncated with `overwrite`, else left alone (Exists).
     CreateResult Create(const std::string& path, bool overwrite, std::string& error);
-    // A new file that must not exist yet, for the temporary archive of create.
+    // A new file that must not exist yet, for the temporary archive of create and the edits;
+    // on Windows it may be deleted while open, so a console event can remove it.
     bool CreateNew(const std::string& path, std::string& error);
 
     bool Write(const void* data, uint64_t size, std::string& error);
     // The `size` bytes at `offset` of the mapped archive, with as few copies as the system
-    // allows (an in-kernel copy on Linux where the file systems support it).
+    // allows (an in-kernel copy on Linux where the file systems support it, else through a
+    // fixed buffer, so memory does not grow with the size).
     bool WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t offset, uint64_t size,
                           std::string& error);
     // The whole of the file at `path`, which must still be `expectedSize` bytes long.
     bool AppendFile(const std::string& path, uint64_t expectedSize, std::string& error);
 
+    // Gives the file the permission bits of the file at `path`, so a file that replaces
+    // another keeps who may read and write it (Linux; nothing to do on Windows).
+    bool TakePermissionsOf(const std::string& path, std::string& error);
+    // Asks the system to put every byte written so far on the disk (fsync, FlushFileBuffers).
+    bool Flush(std::string& error);
     // Flushes and closes; reports a failure of the last writes.
     bool Close(std::string& error);
 

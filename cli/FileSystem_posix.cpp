@@ -1,5 +1,6 @@
 #include "cli/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,31 @@ int64_t CopyInKernel(int in, uint64_t offset, int out, uint64_t size, std::strin
         if (copied == 0)
             break;  // the source is shorter than it was
         done += static_cast<uint64_t>(copied);
+    }
+    return static_cast<int64_t>(done);
+}
+
+// Copies `size` bytes of `in` from `offset` through a fixed buffer, for what the kernel would
+// not copy. Stops early, without an error, where the file ends; returns the bytes copied or -1.
+int64_t CopyByReading(int in, uint64_t offset, int out, uint64_t size, std::string& error)
+{
+    std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(size, 1u << 20)));
+    uint64_t done = 0;
+    while (done < size) {
+        const uint64_t left = size - done;
+        const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
+        const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrnoText(errno);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(out, buffer.data(), static_cast<uint64_t>(got), error))
+            return -1;
+        done += static_cast<uint64_t>(got);
     }
     return static_cast<int64_t>(done);
 }
@@ -203,7 +229,14 @@ bool COutputFile::WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t
     if (copied < 0)
         return false;
     const uint64_t done = static_cast<uint64_t>(copied);
-    return WriteAll(m_nFd, archive.Data() + offset + done, size - done, error);
+    const int64_t rest = CopyByReading(archive.Descriptor(), offset + done, m_nFd, size - done, error);
+    if (rest < 0)
+        return false;
+    if (static_cast<uint64_t>(rest) != size - done) {
+        error = "the archive is shorter than it was";
+        return false;
+    }
+    return true;
 }
 
 bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std::string& error)
@@ -223,26 +256,32 @@ bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std
     if (copied < 0)
         return false;
     uint64_t done = static_cast<uint64_t>(copied);
-    std::vector<unsigned char> buffer(1u << 20);
-    while (done < expectedSize) {
-        const uint64_t left = expectedSize - done;
-        const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
-        const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = ErrnoText(errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(m_nFd, buffer.data(), static_cast<uint64_t>(got), error))
-            return false;
-        done += static_cast<uint64_t>(got);
-    }
+    const int64_t rest = CopyByReading(in, done, m_nFd, expectedSize - done, error);
+    if (rest < 0)
+        return false;
+    done += static_cast<uint64_t>(rest);
     unsigned char extra;
     if (done != expectedSize || ::pread(in, &extra, 1, static_cast<off_t>(done)) > 0) {
         error = "changed size while it was being packed";
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::TakePermissionsOf(const std::string& path, std::string& error)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || ::fchmod(m_nFd, info.st_mode & 07777) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Flush(std::string& error)
+{
+    if (m_nFd >= 0 && ::fsync(m_nFd) != 0) {
+        error = ErrnoText(errno);
         return false;
     }
     return true;

@@ -203,8 +203,8 @@ COutputFile::CreateResult COutputFile::Create(const std::string& path, bool over
 
 bool COutputFile::CreateNew(const std::string& path, std::string& error)
 {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!IsValid(file)) {
         error = LastErrorText();
         return false;
@@ -218,10 +218,35 @@ bool COutputFile::Write(const void* data, uint64_t size, std::string& error)
     return WriteAll(m_hFile, static_cast<const unsigned char*>(data), size, error);
 }
 
+// Read from the archive's own handle at each offset through one fixed buffer rather than
+// written from the view, so memory does not grow with the bytes copied.
 bool COutputFile::WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t offset,
                                    uint64_t size, std::string& error)
 {
-    return WriteAll(m_hFile, archive.Data() + offset, size, error);
+    if (size == 0)
+        return true;
+    std::vector<unsigned char> buffer(static_cast<size_t>(size < (1u << 20) ? size : (1u << 20)));
+    uint64_t done = 0;
+    while (done < size) {
+        const uint64_t left = size - done;
+        const DWORD want = left < buffer.size() ? static_cast<DWORD>(left) : static_cast<DWORD>(buffer.size());
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(archive.FileHandle(), buffer.data(), want, &got, &at)) {
+            error = LastErrorText();
+            return false;
+        }
+        if (got == 0) {
+            error = "the archive is shorter than it was";
+            return false;
+        }
+        if (!WriteAll(m_hFile, buffer.data(), got, error))
+            return false;
+        done += got;
+    }
+    return true;
 }
 
 bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std::string& error)
@@ -250,6 +275,20 @@ bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std
     }
     if (done != expectedSize) {
         error = "changed size while it was being packed";
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::TakePermissionsOf(const std::string&, std::string&)
+{
+    return true;
+}
+
+bool COutputFile::Flush(std::string& error)
+{
+    if (IsValid(m_hFile) && !::FlushFileBuffers(m_hFile)) {
+        error = LastErrorText();
         return false;
     }
     return true;

@@ -20,15 +20,18 @@ const char kHelp[] =
     "offset in the archive, then the name exactly as stored (bytes unchanged).\n"
     "\n"
     "  --json   one JSON object instead:\n"
-    "           {\"archive\": PATH, \"count\": N, \"entries\": [\n"
+    "           {\"archive\": PATH, \"format\": \"BIGF\" or \"BIG4\", \"count\": N,\n"
+    "            \"entries\": [\n"
     "             {\"index\": I, \"name\": NAME, \"size\": S, \"offset\": O}, ...]}\n"
     "           NAME is the name as text: UTF-8 sequences as they are, any other\n"
     "           byte of 128 and above as the character of the same value (Latin-1).\n"
     "           Entries whose name is not UTF-8 also carry \"name_hex\", the exact\n"
     "           bytes in hexadecimal.\n"
     "\n"
+    "Both signatures of the family are read: \"BIGF\" and \"BIG4\".\n"
+    "\n"
     "Exit status: 0 listed; 2 bad usage, or the archive cannot be opened, is not a\n"
-    "\"BIGF\" archive, or its index is broken (the message says where).\n";
+    "\"BIGF\" or \"BIG4\" archive, or its index is broken (the message says where).\n";
 
 void PrintText(const ArchiveIndex& index)
 {
@@ -38,10 +41,10 @@ void PrintText(const ArchiveIndex& index)
     }
 }
 
-void PrintJson(const std::string& path, const ArchiveIndex& index)
+void PrintJson(const std::string& path, ArchiveFormat format, const ArchiveIndex& index)
 {
-    std::printf("{\"archive\": %s, \"count\": %" PRId32 ", \"entries\": [", JsonString(path).c_str(),
-                index.count);
+    std::printf("{\"archive\": %s, \"format\": \"%s\", \"count\": %" PRId32 ", \"entries\": [",
+                JsonString(path).c_str(), FormatSignature(format), index.count);
     for (int32_t i = 0; i < index.count; ++i) {
         const ArchiveEntry& entry = index.entries[i];
         const std::string name = entry.name;
@@ -59,28 +62,18 @@ void PrintJson(const std::string& path, const ArchiveIndex& index)
 int RunList(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
-    std::string error;
-    if (!ParseArguments(args, {{0, "json", false}}, parsed, error)) {
-        cli::PrintError("list: " + error);
-        std::fputs(kHelp, stderr);
-        return kExitBadUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
-    if (parsed.operands.size() != 1) {
-        cli::PrintError("list: expects exactly one ARCHIVE");
-        std::fputs(kHelp, stderr);
-        return kExitBadUsage;
-    }
+    int status = kExitOk;
+    if (!ParseSubcommand("list", args, {{0, "json", false}}, kHelp, parsed, status))
+        return status;
+    if (parsed.operands.size() != 1)
+        return BadUsage("list", "expects exactly one ARCHIVE", kHelp);
 
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
     if (!OpenArchiveForReading(path, archive))
         return kExitBadUsage;
     if (parsed.Has("json"))
-        PrintJson(path, archive.index);
+        PrintJson(path, archive.format, archive.index);
     else
         PrintText(archive.index);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -1,5 +1,5 @@
 // tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing and
-// checking "BIGF" archives from scripts and shells.
+// checking "BIGF" and "BIG4" archives from scripts and shells, and for editing them in place.
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -17,14 +17,21 @@ namespace {
 const char kUsage[] =
     "Usage: tarnquil-cli COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
-    "Commands for \"BIGF\" (HOG) archives:\n"
+    "Commands for \"BIGF\" and \"BIG4\" (HOG) archives:\n"
     "  list ARCHIVE                         one line per entry: size, offset, name\n"
+    "  info ARCHIVE                         format, header words, layout around the data\n"
     "  extract ARCHIVE [-C DIR] [PATTERN...] write entries out as files\n"
-    "  create ARCHIVE PATH...               pack files and folders into a new archive\n"
+    "  create [--format bigf|big4] ARCHIVE PATH...\n"
+    "                                       pack files and folders into a new archive\n"
+    "  add ARCHIVE PATH... [--as NAME] [--prefix DIR]\n"
+    "                                       add or replace entries in place\n"
+    "  delete ARCHIVE PATTERN...            remove the entries that match\n"
+    "  rename ARCHIVE OLD NEW               give an entry a new name\n"
     "  verify ARCHIVE                       check the index, data ranges and names\n"
     "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
-    "Exit status: 0 success, 1 some entries failed (verify: problems found),\n"
+    "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
+    "delete: a pattern matched nothing),\n"
     "2 bad usage or an archive that cannot be read or made.\n";
 
 }  // namespace
@@ -55,6 +62,14 @@ int main(int argc, char** argv)
             return RunCreate(args);
         if (command == "verify")
             return RunVerify(args);
+        if (command == "info")
+            return RunInfo(args);
+        if (command == "add")
+            return RunAdd(args);
+        if (command == "delete")
+            return RunDelete(args);
+        if (command == "rename")
+            return RunRename(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

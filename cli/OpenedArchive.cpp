@@ -16,13 +16,14 @@ bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive)
     const uint64_t length = archive.mapping.Length();
     IndexOutcome outcome;
     try {
-        outcome = ReadArchiveIndex(view, length, archive.index, nullptr);
+        outcome = ReadArchiveIndex(view, length, archive.index, nullptr,
+                                   AcceptedSignatures::BigfAndBig4, &archive.format);
     } catch (const std::bad_alloc&) {
         cli::PrintArchiveError(path, "not enough memory for the index");
         return false;
     }
     if (outcome == IndexOutcome::WrongSignature) {
-        cli::PrintArchiveError(path, "not a BIGF archive (the file does not start with \"BIGF\")");
+        cli::PrintArchiveError(path, "not a BIGF or BIG4 archive (the file starts with neither \"BIGF\" nor \"BIG4\")");
         return false;
     }
     if (outcome == IndexOutcome::Malformed) {

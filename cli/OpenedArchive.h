@@ -10,8 +10,9 @@ struct COpenedArchive
 {
     CReadOnlyFileMapping mapping;
     ArchiveIndex index;
+    ArchiveFormat format = ArchiveFormat::Bigf;
 };
 
-// Maps the file at `path` and reads its index. On failure prints why (cannot open, not a
-// "BIGF" archive, or where the index breaks) and returns false.
+// Maps the file at `path` and reads its index, of either signature. On failure prints why
+// (cannot open, not an archive of the family, or where the index breaks) and returns false.
 bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive);

@@ -1,6 +1,7 @@
 // verify ARCHIVE: everything the reader does not check, checked. Overlaps and duplicates are
 // found by sorting (n log n), so archives of 100,000 entries and more stay quick.
 
+#include "archive/ArchiveShape.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/EntryNameRules.h"
@@ -29,7 +30,8 @@ const char kHelp[] =
     "a summary.\n"
     "\n"
     "Exit status: 0 clean; 1 problems found; 2 bad usage, or the archive cannot be\n"
-    "read (not a \"BIGF\" archive, or a broken index: the message says where).\n";
+    "read (not a \"BIGF\" or \"BIG4\" archive, or a broken index: the message says\n"
+    "where).\n";
 
 struct Problem
 {
@@ -158,34 +160,19 @@ void CheckNames(const ArchiveIndex& index, std::vector<Problem>& problems)
 int RunVerify(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
-    std::string error;
-    if (!ParseArguments(args, {}, parsed, error)) {
-        cli::PrintError("verify: " + error);
-        std::fputs(kHelp, stderr);
-        return kExitBadUsage;
-    }
-    if (parsed.help) {
-        std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
-    if (parsed.operands.size() != 1) {
-        cli::PrintError("verify: expects exactly one ARCHIVE");
-        std::fputs(kHelp, stderr);
-        return kExitBadUsage;
-    }
+    int status = kExitOk;
+    if (!ParseSubcommand("verify", args, {}, kHelp, parsed, status))
+        return status;
+    if (parsed.operands.size() != 1)
+        return BadUsage("verify", "expects exactly one ARCHIVE", kHelp);
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
     if (!OpenArchiveForReading(path, archive))
         return kExitBadUsage;
 
     const ArchiveIndex& index = archive.index;
-    const unsigned char* base = archive.mapping.Data();
-    uint64_t indexEnd = 16;
-    if (index.count > 0) {
-        const char* lastName = index.entries[index.count - 1].name;
-        indexEnd = static_cast<uint64_t>(reinterpret_cast<const unsigned char*>(lastName) - base) +
-                   std::strlen(lastName) + 1;
-    }
+    const uint64_t indexEnd =
+        DescribeArchiveShape(archive.mapping.Data(), archive.mapping.Length(), index).indexEnd;
 
     std::vector<Problem> problems;
     CheckRanges(index, archive.mapping.Length(), indexEnd, problems);

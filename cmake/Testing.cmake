@@ -29,10 +29,15 @@ endif()
 
 # A GoogleTest program: natively each case is its own CTest test; under Wine the program is
 # one test, since every discovery run would cost a Wine start.
+#   tarnquil_add_gtest(target [FIXTURES name...])   the CTest fixtures every case needs
 function(tarnquil_add_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FIXTURES")
   if(WIN32)
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+    set(fixtures wine ${arg_FIXTURES})
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT 600)
+  elseif(arg_FIXTURES)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES}")
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endif()

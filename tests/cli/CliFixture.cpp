@@ -116,6 +116,13 @@ void CliTest::SetUp()
     MakeFolderTree(m_io);
 }
 
+void CliTest::MoveWorkTo(const std::string& folder)
+{
+    m_work = NativePath(folder);
+    RemoveAll(m_work);
+    MakeFolderTree(m_work);
+}
+
 CliResult CliTest::Run(const std::vector<std::string>& args) const
 {
     return RunCli(args, m_work, m_io);
@@ -192,4 +199,27 @@ std::string RealFixturesDir()
 std::string RealFixture(const std::string& name)
 {
     return RealFixturesDir() + kSeparator + name;
+}
+
+std::string SmallVolumeDir(std::string& why)
+{
+    const std::string dir = NativePath(TARNQUIL_CLI_SMALL_VOLUME);
+    std::string status = ReadAll(NativePath(TARNQUIL_CLI_SMALL_VOLUME ".status"));
+    while (!status.empty() && (status.back() == '\n' || status.back() == '\r'))
+        status.pop_back();
+    if (status != "mounted") {
+        why = "no small volume at " + dir + ": " + status;
+        return std::string();
+    }
+    return dir;
+}
+
+std::string GeneratedBytes(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    return bytes;
 }

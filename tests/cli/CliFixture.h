@@ -34,6 +34,10 @@ protected:
     // Names directly in a folder of work/, sorted.
     std::vector<std::string> NamesIn(const std::string& relative) const;
 
+    // Makes `folder` (a native path, such as a folder on a small volume) the test's work/:
+    // the program runs there and the paths above are relative to it.
+    void MoveWorkTo(const std::string& folder);
+
     // Names in the test's own folder, the parent of work/.
     std::vector<std::string> NamesInRoot() const;
 
@@ -43,6 +47,13 @@ private:
     std::string m_io;
 };
 
+// `size` bytes of a fixed pseudo-random sequence: file contents that show a misplaced byte.
+std::string GeneratedBytes(size_t size, unsigned seed);
+
 // The directory of archives written by other tools; empty when absent.
 std::string RealFixturesDir();
 std::string RealFixture(const std::string& name);
+
+// The 64 KiB tmpfs that the full-disk tests write into (tests/hostile/small-volume.sh mounts
+// it around the suite); empty, with the reason in `why`, when it could not be mounted.
+std::string SmallVolumeDir(std::string& why);

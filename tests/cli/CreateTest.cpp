@@ -69,10 +69,12 @@ TEST_F(CreateTest, FoldersAndFilesPackSortedByBytesWithBackslashNames)
         EXPECT_EQ(index.entries[i].name, expected[i].first);
         EXPECT_EQ(image.substr(index.entries[i].offset, index.entries[i].size), expected[i].second);
     }
-    // Data follows the index back to back, in index order.
+    // Data follows the index and the 8-byte block, back to back, in index order.
     const uint32_t firstData = index.entries[0].offset;
-    EXPECT_EQ(firstData, static_cast<uint32_t>(index.entries[index.count - 1].name - image.data() +
-                                               std::strlen(index.entries[index.count - 1].name) + 1));
+    const size_t indexEnd = static_cast<size_t>(index.entries[index.count - 1].name - image.data()) +
+                            std::strlen(index.entries[index.count - 1].name) + 1;
+    EXPECT_EQ(firstData, indexEnd + 8);
+    EXPECT_EQ(image.substr(indexEnd, 8), std::string("L225\0\0\0\0", 8));
     // The header words that other tools fill: the length little-endian, the first data
     // offset minus one big-endian.
     EXPECT_EQ(LittleEndian32(image, 4), image.size());
@@ -81,25 +83,33 @@ TEST_F(CreateTest, FoldersAndFilesPackSortedByBytesWithBackslashNames)
     EXPECT_EQ(Run({"verify", "out.hog"}).status, 0);
 }
 
-TEST_F(CreateTest, HeaderWordsMatchTheArchiveWrittenByAnotherTool)
+TEST_F(CreateTest, BigfArchiveIsByteForByteTheOneAnotherToolWrote)
 {
     const std::string dir = RealFixturesDir();
     if (dir.empty())
         GTEST_SKIP() << "archives written by other tools are not here: " << TARNQUIL_REAL_FIXTURES_DIR;
-    // Its two entries hold these bytes; without its 8-byte block between index and data our
-    // archive is 8 bytes shorter and its data starts 8 bytes earlier.
     WriteFile("src/a.txt", "This is sample A");
     WriteFile("src/c.txt", "This is sample C");
     ASSERT_EQ(Run({"create", "ours.hog", "src"}).status, 0);
     std::ifstream file(RealFixture("bigf-two-entries.big"), std::ios::binary);
     const std::string theirs((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string ours = ReadFile("ours.hog");
-    ASSERT_EQ(theirs.size(), 84u);
-    EXPECT_EQ(ours.size(), theirs.size() - 8);
-    EXPECT_EQ(LittleEndian32(ours, 4) + 8, LittleEndian32(theirs, 4));
-    EXPECT_EQ(BigEndian32(ours, 12) + 8, BigEndian32(theirs, 12));
-    EXPECT_EQ(ours.substr(0, 4), theirs.substr(0, 4));
-    EXPECT_EQ(ours.substr(8, 4), theirs.substr(8, 4));
+    EXPECT_EQ(ReadFile("ours.hog"), theirs);
+    // The same with the other signature and its block.
+    ASSERT_EQ(Run({"create", "--format", "big4", "ours4.big", "src"}).status, 0);
+    std::string big4 = theirs;
+    big4.replace(0, 4, "BIG4");
+    big4.replace(44, 4, "L253");
+    EXPECT_EQ(ReadFile("ours4.big"), big4);
+    EXPECT_THAT(Run({"info", "ours4.big"}).out, HasSubstr("format: BIG4\n"));
+}
+
+TEST_F(CreateTest, UnknownFormatIsBadUsage)
+{
+    WriteFile("src/a.txt", "a");
+    const CliResult result = Run({"create", "--format", "big5", "out.hog", "src"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("--format takes bigf or big4, not \"big5\""));
+    ExpectWorkHoldsOnly({"src"});
 }
 
 TEST_F(CreateTest, EmptyFolderMakesAnArchiveWithNoEntries)
@@ -107,10 +117,10 @@ TEST_F(CreateTest, EmptyFolderMakesAnArchiveWithNoEntries)
     MakeFolder("empty");
     ASSERT_EQ(Run({"create", "out.hog", "empty"}).status, 0);
     const std::string image = ReadFile("out.hog");
-    EXPECT_EQ(image.size(), 16u);
+    EXPECT_EQ(image.size(), 24u);
     EXPECT_EQ(image.substr(0, 4), "BIGF");
     EXPECT_EQ(BigEndian32(image, 8), 0u);
-    EXPECT_EQ(BigEndian32(image, 12), 15u);
+    EXPECT_EQ(BigEndian32(image, 12), 23u);
 }
 
 #ifndef _WIN32
@@ -158,11 +168,11 @@ TEST_F(CreateTest, TheArchiveIsNeverPackedIntoItself)
     // Second run: the archive from the first one now lies inside the folder being packed.
     const CliResult again = Run({"create", "src/self.hog", "src"});
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(Run({"list", "src/self.hog"}).out, "         1         44 a.txt\n         1         45 b.txt\n");
+    EXPECT_EQ(Run({"list", "src/self.hog"}).out, "         1         52 a.txt\n         1         53 b.txt\n");
     EXPECT_EQ(NamesIn("src"), (std::vector<std::string>{"a.txt", "b.txt", "self.hog"}));
     const CliResult named = Run({"create", "src/self.hog", "src/self.hog"});
     EXPECT_EQ(named.status, 2);
-    EXPECT_THAT(named.err, HasSubstr("is the archive being created"));
+    EXPECT_THAT(named.err, HasSubstr("is the archive being written"));
 }
 
 TEST_F(CreateTest, AnExistingArchiveIsReplacedWhole)
@@ -170,7 +180,7 @@ TEST_F(CreateTest, AnExistingArchiveIsReplacedWhole)
     WriteFile("out.hog", std::string(100000, 'x'));
     WriteFile("src/a.txt", "a");
     ASSERT_EQ(Run({"create", "out.hog", "src"}).status, 0);
-    EXPECT_EQ(ReadFile("out.hog").size(), 16u + 9 + 5 + 1);
+    EXPECT_EQ(ReadFile("out.hog").size(), 16u + 9 + 5 + 8 + 1);
     ExpectWorkHoldsOnly({"out.hog", "src"});
 }
 

@@ -19,16 +19,6 @@ const std::string kSeparator = "\\";
 const std::string kSeparator = "/";
 #endif
 
-std::string Bytes(size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -45,11 +35,11 @@ TEST_F(ExtractTest, BothSeparatorsMakeFoldersBelowTheOutputFolder)
 {
     ArchiveBuilder archive;
     archive.Add("readme.txt", "Read me first.\r\n")
-        .Add("textures\\grass.tga", Bytes(70000, 1))
-        .Add("sounds/steps/step.wav", Bytes(4099, 2))
+        .Add("textures\\grass.tga", GeneratedBytes(70000, 1))
+        .Add("sounds/steps/step.wav", GeneratedBytes(4099, 2))
         .Add("a\\\\b\\.\\c.txt", "dropped empty and dot components")
         .Add("empty.dat")
-        .Add("textures\\rock.tga", Bytes(10, 3));
+        .Add("textures\\rock.tga", GeneratedBytes(10, 3));
     WriteArchive(archive);
 
     const CliResult result = Run({"extract", "test.hog", "-C", "out"});

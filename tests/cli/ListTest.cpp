@@ -42,7 +42,7 @@ TEST_F(ListTest, EmptyArchiveListsNothing)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(Run({"list", "--json", "test.hog"}).out,
-              "{\"archive\": \"test.hog\", \"count\": 0, \"entries\": []}\n");
+              "{\"archive\": \"test.hog\", \"format\": \"BIGF\", \"count\": 0, \"entries\": []}\n");
 }
 
 TEST_F(ListTest, JsonKeepsEveryNameExactAndMarksNamesThatAreNotUtf8)
@@ -58,7 +58,7 @@ TEST_F(ListTest, JsonKeepsEveryNameExactAndMarksNamesThatAreNotUtf8)
     const std::string o2 = std::to_string(archive.DataOffset(2));
     const std::string o3 = std::to_string(archive.DataOffset(3));
     EXPECT_EQ(result.out,
-              "{\"archive\": \"test.hog\", \"count\": 4, \"entries\": [\n"
+              "{\"archive\": \"test.hog\", \"format\": \"BIGF\", \"count\": 4, \"entries\": [\n"
               "  {\"index\": 0, \"name\": \"a\\\\b \\\"q\\\".txt\", \"size\": 3, \"offset\": " + o0 + "},\n"
               "  {\"index\": 1, \"name\": \"caf\xC3\xA9\", \"name_hex\": \"636166e9\", \"size\": 0, \"offset\": " + o1 + "},\n"
               "  {\"index\": 2, \"name\": \"\xC3\xA9t\xC3\xA9\", \"size\": 2, \"offset\": " + o2 + "},\n"
@@ -105,7 +105,7 @@ TEST_F(ListTest, MalformedIndexSaysWhichRecordBreaksWhereAndWhy)
     }
 }
 
-TEST_F(ListTest, FilesThatAreNotBigfArchivesAreStatusTwo)
+TEST_F(ListTest, FilesThatAreNotOfTheFamilyAreStatusTwo)
 {
     const struct
     {
@@ -115,14 +115,15 @@ TEST_F(ListTest, FilesThatAreNotBigfArchivesAreStatusTwo)
         {"empty file", ""},
         {"three bytes", "BIG"},
         {"lower-case signature", ArchiveBuilder().Signature("bigf").Add("a", "a").String()},
-        {"BIG4", ArchiveBuilder().Signature("BIG4").Add("a", "a").String()},
+        {"BIG5", ArchiveBuilder().Signature("BIG5").Add("a", "a").String()},
     };
     for (const auto& c : cases) {
         WriteFile("test.hog", c.image);
         const CliResult result = Run({"list", "test.hog"});
         EXPECT_EQ(result.status, 2) << c.label;
         EXPECT_EQ(result.err,
-                  "tarnquil-cli: test.hog: not a BIGF archive (the file does not start with \"BIGF\")\n")
+                  "tarnquil-cli: test.hog: not a BIGF or BIG4 archive (the file starts with neither "
+                  "\"BIGF\" nor \"BIG4\")\n")
             << c.label;
     }
 }

@@ -10,7 +10,7 @@ class UsageTest : public CliTest {};
 
 TEST_F(UsageTest, HelpOfEachCommandGoesToStdoutWithStatusZero)
 {
-    for (const std::string command : {"list", "extract", "create", "verify"}) {
+    for (const std::string command : {"list", "info", "extract", "create", "add", "delete", "rename", "verify"}) {
         for (const std::string flag : {"--help", "-h"}) {
             const CliResult result = Run({command, flag});
             EXPECT_EQ(result.status, 0) << command << " " << flag;
@@ -46,6 +46,11 @@ TEST_F(UsageTest, BadUsageIsStatusTwoWithTheReasonOnStderr)
         {{"extract", "--flat=yes", "a.hog"}, "extract: option --flat takes no value"},
         {{"create", "a.hog"}, "create: expects an ARCHIVE and at least one PATH"},
         {{"verify"}, "verify: expects exactly one ARCHIVE"},
+        {{"info", "a.hog", "b.hog"}, "info: expects exactly one ARCHIVE"},
+        {{"add", "a.hog"}, "add: expects an ARCHIVE and at least one PATH"},
+        {{"add", "a.hog", "x", "y", "--as", "n"}, "add: --as takes a NAME and goes with exactly one file PATH"},
+        {{"delete", "a.hog"}, "delete: expects an ARCHIVE and at least one PATTERN"},
+        {{"rename", "a.hog", "old"}, "rename: expects an ARCHIVE, an OLD and a NEW name"},
     };
     for (const auto& c : cases) {
         const CliResult result = Run(c.args);
@@ -67,8 +72,13 @@ TEST_F(UsageTest, DoubleDashEndsOptionsSoANameMayStartWithADash)
 
 TEST_F(UsageTest, ArchiveThatCannotBeOpenedIsStatusTwoNamingIt)
 {
-    for (const std::string command : {"list", "extract", "verify"}) {
-        const CliResult result = Run({command, "missing.hog"});
+    for (const std::string command : {"list", "info", "extract", "verify", "delete", "rename", "add"}) {
+        std::vector<std::string> args = {command, "missing.hog"};
+        if (command == "delete" || command == "add")
+            args.push_back("*");
+        if (command == "rename")
+            args.insert(args.end(), {"a", "b"});
+        const CliResult result = Run(args);
         EXPECT_EQ(result.status, 2) << command;
         EXPECT_THAT(result.err, HasSubstr("tarnquil-cli: missing.hog: cannot open: ")) << command;
     }

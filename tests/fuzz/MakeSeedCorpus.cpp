@@ -41,7 +41,18 @@ int main(int argc, char** argv)
     seeds.emplace_back("name-unterminated",
                        std::move(ArchiveBuilder().Add("abcdef").TruncateTo(16 + 8 + 3)));
     seeds.emplace_back("short-header", std::move(ArchiveBuilder().TruncateTo(11)));
-    seeds.emplace_back("wrong-signature", std::move(ArchiveBuilder().Signature("BIG4").Add("a", "b")));
+    seeds.emplace_back("wrong-signature", std::move(ArchiveBuilder().Signature("BIGG").Add("a", "b")));
+    seeds.emplace_back("big4-with-block", std::move(ArchiveBuilder()
+                                                        .Signature("BIG4")
+                                                        .Add("art/a.txt", "a")
+                                                        .Add("data\\b.ini", "bb")
+                                                        .Add("data/c", "")
+                                                        .Gap(std::string("L253\0", 5))));
+    seeds.emplace_back("unsorted-overlapping", std::move(ArchiveBuilder()
+                                                             .Add("z", "zz")
+                                                             .Add("a", "aaaa")
+                                                             .Offset(1, 16)
+                                                             .Trailing("tail")));
 
     for (const auto& [name, archive] : seeds) {
         const std::string path = folder + "/" + name + ".hog";

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "archive/IndexReader.h"
+
+#include <cstdint>
+
+// How an archive whose index was read is laid out around its data: where the index ends,
+// where the first data starts, what lies between, and the orders the entries keep.
+struct ArchiveShape
+{
+    uint64_t indexEnd = 16;   // first byte after the last index record
+    uint64_t firstData = 16;  // smallest data offset at or after indexEnd, or the file length
+    bool dataInIndexOrder = true;  // each entry's data starts at or after the previous one's end
+    bool namesSorted = true;       // names strictly ascending by their bytes, as create sorts
+};
+
+// Entries whose data lies outside the file, or starts inside the header and index, do not
+// count for firstData. Reads only the names, which the reader found inside the view.
+ArchiveShape DescribeArchiveShape(const unsigned char* view, uint64_t length,
+                                  const ArchiveIndex& index);
+
+// The order create stores names in: by their bytes, unsigned.
+bool NameBefore(const char* a, const char* b);

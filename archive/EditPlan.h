@@ -1,0 +1,74 @@
+#pragma once
+
+#include "archive/ArchiveWriter.h"
+#include "archive/IndexReader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The changes asked of an open archive. Entries are named by their index in the archive;
+// additions by their place in `additions`, which the caller uses to find their bytes.
+struct ArchiveEdit
+{
+    struct Addition
+    {
+        std::string name;  // replaces the entries of the same name (see SameEntryName)
+        uint64_t size = 0;
+    };
+    struct Rename
+    {
+        int32_t entry = 0;
+        std::string name;
+    };
+    std::vector<Addition> additions;
+    std::vector<int32_t> deletions;
+    std::vector<Rename> renames;
+};
+
+// One entry of the edited archive, in its new index order (which is also its data order).
+struct EditedEntry
+{
+    std::string name;
+    uint64_t size = 0;
+    bool fromArchive = true;  // data copied from the old archive, else from an addition
+    uint64_t source = 0;      // old entry index, or index into ArchiveEdit::additions
+    uint64_t sourceOffset = 0;  // where the data lies in the old archive (fromArchive only)
+};
+
+struct EditLayout
+{
+    std::vector<EditedEntry> entries;
+    ArchivePlan plan;        // header, index and block; offsets of `entries`; total length
+    bool keptBlock = true;   // the old block between index and data was kept
+    bool sorted = true;      // the archive was sorted by name, and new names went in order
+    int64_t added = 0, replaced = 0, deleted = 0, renamed = 0;
+};
+
+enum class EditVerdict
+{
+    Planned,
+    TooLarge,         // the edited archive would reach 4 GiB
+    DataOutsideFile,  // an entry to keep has data outside the old file: nothing to copy
+    NameTwice,        // two additions, or an addition and a new name, share one name
+    NameTaken,        // a new name is the name of another entry
+    BadRequest,       // an entry index out of range, or one entry deleted and renamed
+};
+
+// Two entry names are one entry when their bytes are equal with '\' and '/' taken as one.
+bool SameEntryName(const std::string& a, const std::string& b);
+
+// Largest block between index and data that an edit keeps; a longer one is a gap, not a block.
+constexpr uint64_t kMaxKeptBlock = 4096;
+
+// Plans `edit` of the archive in `view` (`length` bytes, `index` read from it, of `format`):
+// the entries that stay keep their order and their bytes, replaced ones keep their place and
+// stored name, and new ones go in name order when the archive is sorted by name (as create
+// sorts), otherwise at the end in the order given. The data is laid out back to back in
+// index order after the header, the index and the archive's own block (or the format's
+// default block when the archive's is longer than kMaxKeptBlock), with the header words
+// recomputed as create writes them. Pure: reads only the view's header, names and block.
+// On anything but Planned, `problem` says what and `layout` is not to be used.
+EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                     ArchiveFormat format, const ArchiveEdit& edit, EditLayout& layout,
+                     std::string& problem);

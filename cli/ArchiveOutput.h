@@ -1,0 +1,25 @@
+#pragma once
+
+#include "archive/ArchiveWriter.h"
+#include "archive/ReadOnlyFileMapping.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The data of one entry of an archive being written: a file's bytes, or a range of the
+// archive being edited.
+struct DataPiece
+{
+    const std::string* path = nullptr;  // the file; null for a range of the old archive
+    uint64_t offset = 0;                // start of the range in the old archive
+    uint64_t size = 0;
+};
+
+// Writes the archive of `plan` to a new file beside `target`, with each piece's data in turn,
+// flushes it to the disk, and only then renames it over `target`. `source`, the archive being
+// edited (or null), is closed before the rename, since Windows renames nothing over a mapped
+// file. On any failure, or when a signal stops the program, `target` is unchanged and the new
+// file is gone. Prints what failed, "COMMAND: ...", and returns false.
+bool WriteArchiveBeside(const char* command, const std::string& target, const ArchivePlan& plan,
+                        const std::vector<DataPiece>& pieces, CReadOnlyFileMapping* source);

@@ -1,0 +1,263 @@
+// add, delete and rename: what the edited archive holds and in which order, what it keeps of
+// the old one (signature, block, untouched bytes), and the refusals that leave it unchanged.
+#include "CliFixture.h"
+
+#include "archive/ByteOrder.h"
+#include "archive/IndexReader.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+struct ReadBack
+{
+    std::string signature;
+    Entries entries;        // name and data bytes, in index order
+    std::string block;      // bytes between the index and the first entry's data
+    bool wordsAsCreate = false;  // file size at 4 (little-endian), first data - 1 at 12
+};
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at)
+{
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+}
+
+class EditTest : public CliTest
+{
+protected:
+    ReadBack Read(const std::string& relative = "test.hog") const
+    {
+        const std::string image = ReadFile(relative);
+        const auto* view = reinterpret_cast<const unsigned char*>(image.data());
+        ArchiveIndex index;
+        ReadBack back;
+        EXPECT_EQ(ReadArchiveIndex(view, image.size(), index, nullptr, AcceptedSignatures::BigfAndBig4),
+                  IndexOutcome::Read);
+        back.signature = image.substr(0, 4);
+        size_t indexEnd = 16;
+        for (int32_t i = 0; i < index.count; ++i) {
+            const ArchiveEntry& entry = index.entries[i];
+            back.entries.emplace_back(entry.name, image.substr(entry.offset, entry.size));
+            indexEnd = static_cast<size_t>(entry.name - image.data()) + std::strlen(entry.name) + 1;
+        }
+        const size_t firstData = index.count > 0 ? index.entries[0].offset : image.size();
+        back.block = image.substr(indexEnd, firstData - indexEnd);
+        back.wordsAsCreate = LittleEndian32(image, 4) == image.size() &&
+                             ReadBigEndian32(view + 12) + 1 == firstData;
+        return back;
+    }
+
+    // Runs a command that must fail and checks that the archive kept every byte and that
+    // nothing else was left in work/.
+    void ExpectRefusedAndUnchanged(const std::vector<std::string>& args, const std::string& reason)
+    {
+        const std::string before = ReadFile("test.hog");
+        const std::vector<std::string> names = NamesIn("");
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 2) << args[0] << " " << reason;
+        EXPECT_THAT(result.err, HasSubstr(reason)) << args[0];
+        EXPECT_EQ(ReadFile("test.hog"), before) << reason;
+        EXPECT_EQ(NamesIn(""), names) << reason;
+    }
+};
+
+// A sorted "BIGF" archive with the block other tools write, and an unsorted "BIG4" one with
+// '/' in its names and a block of its own.
+ArchiveBuilder SortedBigf()
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "alpha").Add("c\\d.txt", "old d").Add("e.txt", "echo");
+    archive.Gap(std::string("L225\0\0\0\0", 8));
+    return archive;
+}
+
+ArchiveBuilder UnsortedBig4()
+{
+    ArchiveBuilder archive;
+    archive.Signature("BIG4").Add("z.txt", "zulu").Add("c/d.txt", "old d").Add("a.txt", "alpha");
+    archive.Gap(std::string("L253\x15\x05\0\0\0", 9));
+    return archive;
+}
+
+TEST_F(EditTest, AddReplacesInPlaceAndPutsNewNamesWhereTheArchiveOrderSays)
+{
+    const struct
+    {
+        const char* label;
+        ArchiveBuilder archive;
+        Entries expected;
+    } cases[] = {
+        {"sorted BIGF", SortedBigf(),
+         {{"a.txt", "alpha"}, {"b.txt", "new b"}, {"c\\d.txt", "new d"}, {"e.txt", "echo"},
+          {"sub\\f.txt", "new f"}}},
+        {"unsorted BIG4", UnsortedBig4(),
+         {{"z.txt", "zulu"}, {"c/d.txt", "new d"}, {"a.txt", "alpha"}, {"b.txt", "new b"},
+          {"sub\\f.txt", "new f"}}},
+    };
+    for (const auto& c : cases) {
+        WriteArchive(c.archive);
+        WriteFile("in/b.txt", "new b");
+        WriteFile("in/sub/f.txt", "new f");
+        WriteFile("d.txt", "new d");
+        const ReadBack before = Read();
+
+        // '\' against '/' is one name: the stored one stays.
+        const CliResult replaced = Run({"add", "test.hog", "d.txt", "--as", "c\\d.txt"});
+        EXPECT_EQ(replaced.status, 0) << c.label << replaced.err;
+        EXPECT_EQ(replaced.out, "test.hog: 1 replaced, 3 entries\n") << c.label;
+        const CliResult added = Run({"add", "test.hog", "in"});
+        EXPECT_EQ(added.status, 0) << c.label << added.err;
+        EXPECT_EQ(added.out, "test.hog: 2 added, 5 entries\n") << c.label;
+
+        const ReadBack after = Read();
+        EXPECT_EQ(after.entries, c.expected) << c.label;
+        EXPECT_EQ(after.signature, before.signature) << c.label;
+        EXPECT_EQ(after.block, before.block) << c.label;
+        EXPECT_TRUE(after.wordsAsCreate) << c.label;
+        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"d.txt", "in", "test.hog"})) << c.label;
+        EXPECT_EQ(Run({"verify", "test.hog"}).status, 0) << c.label;
+        RemoveFolder("in");
+    }
+}
+
+TEST_F(EditTest, AddWithPrefixStoresEveryNameBelowIt)
+{
+    WriteArchive(SortedBigf());
+    WriteFile("one.txt", "1");
+    WriteFile("tree/two.txt", "2");
+    ASSERT_EQ(Run({"add", "test.hog", "one.txt", "tree", "--prefix", "zz/"}).status, 0);
+    const Entries entries = Read().entries;
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[3], (std::pair<std::string, std::string>{"zz\\one.txt", "1"}));
+    EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"zz\\two.txt", "2"}));
+}
+
+TEST_F(EditTest, DeleteRemovesWhatThePatternsMatchAndKeepsTheRestInOrder)
+{
+    WriteArchive(UnsortedBig4());
+    const CliResult result = Run({"delete", "test.hog", "c\\*", "z.*"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "test.hog: 2 deleted, 1 entries\n");
+    const ReadBack after = Read();
+    EXPECT_EQ(after.entries, (Entries{{"a.txt", "alpha"}}));
+    EXPECT_EQ(after.signature, "BIG4");
+    EXPECT_EQ(after.block, std::string("L253\x15\x05\0\0\0", 9));
+
+    // A pattern that matches nothing is reported; the others still do their work.
+    WriteArchive(UnsortedBig4());
+    const CliResult partly = Run({"delete", "test.hog", "*.wav", "a.txt"});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_THAT(partly.err, HasSubstr("no entry matches \"*.wav\""));
+    EXPECT_EQ(Read().entries, (Entries{{"z.txt", "zulu"}, {"c/d.txt", "old d"}}));
+
+    // Nothing matched at all: the archive is not rewritten.
+    const std::string before = ReadFile("test.hog");
+    const CliResult none = Run({"delete", "test.hog", "*.wav"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.err, HasSubstr("nothing to delete; not changed"));
+    EXPECT_EQ(ReadFile("test.hog"), before);
+
+    // Every entry may go: an empty archive of the same format is left.
+    ASSERT_EQ(Run({"delete", "test.hog", "*"}).status, 0);
+    EXPECT_EQ(Read().entries, Entries{});
+    EXPECT_EQ(Read().signature, "BIG4");
+}
+
+TEST_F(EditTest, RenameMovesTheEntryInASortedArchiveAndKeepsItsPlaceOtherwise)
+{
+    WriteArchive(SortedBigf());
+    const CliResult sorted = Run({"rename", "test.hog", "a.txt", "x/a.txt"});
+    EXPECT_EQ(sorted.status, 0) << sorted.err;
+    EXPECT_EQ(sorted.out, "test.hog: 1 renamed, 3 entries\n");
+    EXPECT_EQ(Read().entries, (Entries{{"c\\d.txt", "old d"}, {"e.txt", "echo"}, {"x/a.txt", "alpha"}}));
+
+    WriteArchive(UnsortedBig4());
+    ASSERT_EQ(Run({"rename", "test.hog", "c\\d.txt", "b.txt"}).status, 0);
+    EXPECT_EQ(Read().entries, (Entries{{"z.txt", "zulu"}, {"b.txt", "old d"}, {"a.txt", "alpha"}}));
+}
+
+TEST_F(EditTest, RefusalsLeaveTheArchiveAsItWasAndNothingBehind)
+{
+    WriteArchive(UnsortedBig4());
+    WriteFile("x.txt", "x");
+    WriteFile("dir/x.txt", "x again");
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"add", "test.hog", "x.txt", "--as", "..\\x.txt"}, "refused: two-dot component"},
+        {{"add", "test.hog", "x.txt", "--as", "sub/aux.txt"}, "refused: device name"},
+        {{"add", "test.hog", "missing.txt"}, "missing.txt: no such file or folder"},
+        {{"add", "test.hog", "dir", "--as", "d.txt"}, "only a file takes a name of its own"},
+        {{"add", "test.hog", "x.txt", "dir"}, "name \"x.txt\" twice"},
+        {{"add", "test.hog", "test.hog"}, "is the archive being written"},
+        {{"rename", "test.hog", "nothing.txt", "b.txt"}, "no entry named \"nothing.txt\""},
+        {{"rename", "test.hog", "a.txt", "c\\d.txt"}, "\"c\\d.txt\" is the name of entry 1"},
+        {{"rename", "test.hog", "a.txt", "C:a.txt"}, "refused: drive-letter name"},
+    };
+    for (const auto& c : cases)
+        ExpectRefusedAndUnchanged(c.args, c.reason);
+
+    ArchiveBuilder twice;
+    twice.Add("a.txt", "1").Add("a/b", "2").Add("a\\b", "3");
+    WriteArchive(twice);
+    ExpectRefusedAndUnchanged({"rename", "test.hog", "a/b", "c"}, "2 entries named \"a/b\"");
+
+    // Data outside the file cannot be copied into the new archive.
+    ArchiveBuilder broken;
+    broken.Add("a.txt", "1").Add("b.txt", "2").Offset(1, 0x7FFF0000);
+    WriteArchive(broken);
+    ExpectRefusedAndUnchanged({"delete", "test.hog", "a.txt"}, "entry 1: data at offset 2147418112");
+
+    WriteFile("test.hog", "not an archive");
+    ExpectRefusedAndUnchanged({"add", "test.hog", "x.txt"}, "not a BIGF or BIG4 archive");
+}
+
+#ifndef _WIN32
+TEST_F(EditTest, TheEditedArchiveKeepsThePermissionsOfTheOldOne)
+{
+    WriteArchive(SortedBigf());
+    namespace fs = std::filesystem;
+    fs::permissions(Work("test.hog"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(Run({"delete", "test.hog", "a.txt"}).status, 0);
+    EXPECT_EQ(fs::status(Work("test.hog")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+#endif
+
+TEST_F(EditTest, AnEditThatWouldReachFourGibIsRefused)
+{
+    WriteArchive(SortedBigf());
+    // Sparse: the refusal comes before any byte of it is read.
+    WriteFile("big.bin", "");
+    std::filesystem::resize_file(Work("big.bin"), 0xFFFFFFFFull - 60);
+    ExpectRefusedAndUnchanged({"add", "test.hog", "big.bin"}, "archives stop short of 4 GiB");
+}
+
+TEST_F(EditTest, RealBig4ArchiveTakesAReplacementAndKeepsItsFormatAndBlock)
+{
+    if (RealFixturesDir().empty())
+        GTEST_SKIP() << "archives written by other tools are not here: " << TARNQUIL_REAL_FIXTURES_DIR;
+    std::ifstream file(RealFixture("big4-forward-slash.big"), std::ios::binary);
+    WriteFile("test.hog", std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    WriteFile("new.ini", "[new]\n");
+
+    const CliResult result = Run({"add", "test.hog", "new.ini", "--as", "data\\test.ini"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const ReadBack after = Read();
+    EXPECT_EQ(after.signature, "BIG4");
+    EXPECT_EQ(after.block, std::string("L253\x15\x05\0\0\0", 9));
+    EXPECT_EQ(after.entries, (Entries{{"art/image.txt", "blablba"}, {"data/test.ini", "[new]\n"}}));
+    EXPECT_TRUE(after.wordsAsCreate);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Faults while an archive is written, for real: a volume that fills up, and a signal sent to
+// the running program. Either way the archive stays as it was and no temporary file is left.
+#include "CliFixture.h"
+#include "TestScratchName.h"
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class FaultTest : public CliTest {};
+
+TEST_F(FaultTest, AFullVolumeLeavesTheArchiveAsItWasAndNoTemporaryFile)
+{
+    std::string why;
+    const std::string volume = SmallVolumeDir(why);
+    if (volume.empty())
+        GTEST_SKIP() << why;
+    MoveWorkTo(volume + "/" + SanitizedTestName());
+
+    // 24 KiB archive and 24 KiB of new data on a 64 KiB volume: a 48 KiB archive cannot fit.
+    ArchiveBuilder archive;
+    archive.Signature("BIG4").Add("old.bin", GeneratedBytes(24 << 10, 1));
+    WriteArchive(archive);
+    WriteFile("new.bin", GeneratedBytes(24 << 10, 2));
+    const std::string before = ReadFile("test.hog");
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"add", "test.hog", "new.bin"},
+        {"create", "test.hog", "new.bin"},
+        {"create", "other.hog", "new.bin"},
+    };
+    for (const auto& args : runs) {
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 2) << args[0] << " " << args[1];
+        EXPECT_THAT(result.err, HasSubstr(args[1] + " not written")) << args[0];
+        EXPECT_EQ(ReadFile("test.hog"), before) << args[0];
+        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.bin", "test.hog"})) << args[0];
+    }
+}
+
+#ifndef _WIN32
+// Linux only: Windows has no signals to send; its console events go to a handler of the
+// same kind (SetConsoleCtrlHandler).
+class SignalTest : public CliTest
+{
+protected:
+    // Starts tarnquil-cli in work/ and returns its process id; the signals under test are
+    // set to their default action in it, whatever the test runner ignores.
+    pid_t Start(const std::vector<std::string>& args) const
+    {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(CliProgramPath().c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const std::string work = Work();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+                ::signal(signal, SIG_DFL);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
+                ::chdir(work.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    // Waits until `relative` exists and holds more than its header, or the child ended.
+    bool WaitForWriting(pid_t child, const std::string& relative) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            struct stat info;
+            if (::stat(Work(relative).c_str(), &info) == 0 && info.st_size > 4096)
+                return true;
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+};
+
+TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporaryFile)
+{
+    ArchiveBuilder archive;
+    archive.Add("old.txt", "the old archive");
+    WriteArchive(archive);
+    const std::string before = ReadFile("test.hog");
+    // Sparse, so the disk holds little of it, yet copying it takes long enough to interrupt.
+    WriteFile("big.bin", "");
+    std::filesystem::resize_file(Work("big.bin"), 2ull << 30);
+
+    const struct
+    {
+        int signal;
+        std::vector<std::string> args;
+        const char* target;
+    } cases[] = {
+        {SIGINT, {"add", "test.hog", "big.bin"}, "test.hog"},
+        {SIGTERM, {"add", "test.hog", "big.bin", "--as", "old.txt"}, "test.hog"},
+        {SIGHUP, {"create", "test.hog", "big.bin"}, "test.hog"},
+        {SIGINT, {"create", "--format", "big4", "new.hog", "big.bin"}, "new.hog"},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = Start(c.args);
+        ASSERT_GT(child, 0);
+        const bool writing = WaitForWriting(child, std::string(c.target) + ".tmp0");
+        ::kill(child, c.signal);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+        }
+        EXPECT_TRUE(writing) << c.args[0] << ": the temporary file never grew";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << c.args[0] << " " << c.signal << ": status " << status;
+        EXPECT_EQ(ReadFile("test.hog"), before) << c.args[0] << " " << c.signal;
+        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"big.bin", "test.hog"})) << c.args[0] << " " << c.signal;
+    }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,141 @@
+// libFuzzer entry point for the edit planner over hostile archives: whatever the index says,
+// a planned edit must describe an archive that reads back with the same format, exactly the
+// planned entries, names and offsets, and the bytes each one was to get.
+//
+// The input is the archive; its last bytes (if any) also pick the edit: which entries go,
+// which one is renamed, and how many additions there are, named after existing entries (to
+// replace them) or new.
+
+#include "archive/EditPlan.h"
+#include "archive/IndexReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Larger inputs only slow the search down, and keep the rebuilt archive small.
+constexpr size_t kMaxInput = 1 << 16;
+constexpr uint64_t kMaxRebuilt = 4u << 20;
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+uint8_t Byte(const uint8_t* data, size_t size, size_t fromEnd)
+{
+    return fromEnd < size ? data[size - 1 - fromEnd] : 0;
+}
+
+ArchiveEdit PickEdit(const uint8_t* data, size_t size, const ArchiveIndex& index)
+{
+    ArchiveEdit edit;
+    const uint8_t stride = Byte(data, size, 0);
+    const uint8_t rename = Byte(data, size, 1);
+    const uint8_t additions = Byte(data, size, 2) & 7;
+    const int32_t count = index.count;
+    if (count > 0 && (stride & 0x80) == 0) {
+        const int32_t step = (stride & 0x7F) + 1;
+        for (int32_t i = stride % count; i < count; i += step)
+            edit.deletions.push_back(i);
+    }
+    if (count > 0 && (rename & 1)) {
+        const int32_t entry = rename % count;
+        edit.renames.push_back({entry, std::string(index.entries[entry].name) + "~"});
+    }
+    for (uint8_t a = 0; a < additions; ++a) {
+        const uint8_t pick = Byte(data, size, 3u + a);
+        std::string name;
+        if (count > 0 && (pick & 1))
+            name = index.entries[pick % count].name;
+        else
+            name = "new\\" + std::to_string(pick >> 1);
+        if (pick & 2)
+            for (char& c : name)
+                if (c == '\\')
+                    c = '/';
+        edit.additions.push_back({name, static_cast<uint64_t>(pick % 37)});
+    }
+    return edit;
+}
+
+// The bytes an addition gets in the rebuilt archive.
+char AdditionByte(uint64_t addition)
+{
+    return static_cast<char>(0xA0 + addition);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > kMaxInput)
+        return 0;
+    ArchiveIndex index;
+    ArchiveFormat format = ArchiveFormat::Bigf;
+    if (ReadArchiveIndex(data, size, index, nullptr, AcceptedSignatures::BigfAndBig4, &format) !=
+        IndexOutcome::Read)
+        return 0;
+
+    const ArchiveEdit edit = PickEdit(data, size, index);
+    EditLayout layout;
+    std::string problem;
+    const EditVerdict verdict = PlanEdit(data, size, index, format, edit, layout, problem);
+    if (verdict != EditVerdict::Planned) {
+        Check(!problem.empty());
+        return 0;
+    }
+    Check(problem.empty());
+    Check(layout.plan.offsets.size() == layout.entries.size());
+    if (layout.plan.totalSize > kMaxRebuilt)
+        return 0;
+
+    // Rebuild the archive as the command line writes it, and read it back.
+    std::string image(layout.plan.headerAndIndex.begin(), layout.plan.headerAndIndex.end());
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+        const EditedEntry& entry = layout.entries[i];
+        Check(layout.plan.offsets[i] == image.size());
+        if (entry.fromArchive) {
+            Check(entry.sourceOffset + entry.size <= size);
+            image.append(reinterpret_cast<const char*>(data) + entry.sourceOffset,
+                         static_cast<size_t>(entry.size));
+        } else {
+            Check(entry.source < edit.additions.size());
+            Check(entry.size == edit.additions[entry.source].size);
+            image.append(static_cast<size_t>(entry.size), AdditionByte(entry.source));
+        }
+    }
+    Check(image.size() == layout.plan.totalSize);
+
+    const auto* view = reinterpret_cast<const unsigned char*>(image.data());
+    ArchiveIndex back;
+    ArchiveFormat backFormat = ArchiveFormat::Bigf;
+    Check(ReadArchiveIndex(view, image.size(), back, nullptr, AcceptedSignatures::BigfAndBig4,
+                           &backFormat) == IndexOutcome::Read);
+    Check(backFormat == format);
+    Check(static_cast<size_t>(back.count) == layout.entries.size());
+    for (int32_t i = 0; i < back.count; ++i) {
+        const EditedEntry& planned = layout.entries[static_cast<size_t>(i)];
+        const ArchiveEntry& entry = back.entries[i];
+        Check(planned.name == entry.name);
+        Check(entry.offset == layout.plan.offsets[static_cast<size_t>(i)]);
+        Check(entry.size == planned.size);
+    }
+    // Every addition is in, once, and nothing that was deleted came back.
+    std::vector<int> seen(edit.additions.size(), 0);
+    for (const EditedEntry& entry : layout.entries)
+        if (!entry.fromArchive)
+            ++seen[static_cast<size_t>(entry.source)];
+    for (const int times : seen)
+        Check(times == 1);
+    for (const EditedEntry& entry : layout.entries)
+        for (const int32_t gone : edit.deletions)
+            Check(!entry.fromArchive || entry.source != static_cast<uint64_t>(gone));
+    return 0;
+}
