@@ -5,12 +5,13 @@
 #
 # Two archives from the window benchmark's generator: 320 large entries (about 1 GiB) and
 # 100,000 small ones. In each, the middle entry is first made a 4 KiB entry (not timed); then,
-# run by run, in alternating order, cp copies the archive to a fresh file and tarnquil-cli add
-# replaces that entry with other 4 KiB, both on the same disk with the archive read once just
+# run by run, in rotating order, cp copies the archive to a fresh file, cp then sync copies it
+# and flushes the copy to disk (as the edit must before it renames), and tarnquil-cli add
+# replaces that entry with other 4 KiB, all on the same disk with the archive read once just
 # before (warm cache) and everything flushed (sync) before the clock starts. Peak resident
-# memory is GNU time's maximum resident set size. After the runs, the edited archive must
-# list the same names in the same order, verify clean, and extract to the source tree with
-# only the replaced file differing. Prints a markdown table (median seconds, ratio to cp, peak
+# memory is GNU time's maximum resident set size (cp's from the plain cp runs). After the runs,
+# the edited archive must list the same names in the same order, verify clean, and extract to
+# the source tree with only the replaced file differing. Prints a markdown table (median seconds, ratios, peak
 # memory) and writes it to bench/cli/edit-results.md. Asserts no times.
 #
 # TARNQUIL_CLI: the program (default: build/native/cli/tarnquil-cli).
@@ -60,6 +61,7 @@ replacement() {
 }
 
 sets=(large small-100000)
+tools=(cp cp+sync add)
 declare -A seconds peaks labels
 for set in "${sets[@]}"; do
   archive=$data/$set.hog
@@ -76,19 +78,17 @@ print(entries[len(entries) // 2]["name"])')
   labels[$set]="$count entries, $(($(stat -c %s "$archive") / 1048576)) MiB"
 
   for ((run = 0; run < runs; run++)); do
-    for ((k = 0; k < 2; k++)); do
-      contestant=$(((run + k) % 2))
+    for ((k = 0; k < ${#tools[@]}; k++)); do
+      tool=${tools[$(((run + k) % ${#tools[@]}))]}
       rm -f "$data/copy.hog"
       replacement
       cat "$archive" >/dev/null
       sync
-      if [ "$contestant" -eq 0 ]; then
-        tool=cp
-        result=$(measure cp "$archive" "$data/copy.hog")
-      else
-        tool=add
-        result=$(measure "$cli" add "$archive" "$data/replacement.bin" --as "$name")
-      fi
+      case $tool in
+        cp) result=$(measure cp "$archive" "$data/copy.hog") ;;
+        cp+sync) result=$(measure sh -c 'cp "$1" "$2" && sync "$2"' sh "$archive" "$data/copy.hog") ;;
+        add) result=$(measure "$cli" add "$archive" "$data/replacement.bin" --as "$name") ;;
+      esac
       seconds[$set,$tool]+="${result% *} "
       peaks[$set,$tool]+="${result#* } "
       echo "$set run $((run + 1)) $tool: ${result% *} s, ${result#* } KiB" >&2
@@ -103,7 +103,7 @@ print(entries[len(entries) // 2]["name"])')
   "$cli" extract "$archive" -C "$data/out" >/dev/null
   relative=${name//\\//}
   cmp -s "$data/replacement.bin" "$data/out/$relative" || { echo "$set: replaced entry is wrong" >&2; exit 1; }
-  differing=$(diff -rq "$archives/$set.tree" "$data/out" | wc -l)
+  differing=$({ diff -rq "$archives/$set.tree" "$data/out" || true; } | wc -l)
   [ "$differing" -eq 1 ] || { echo "$set: $differing files differ from the source, expected 1" >&2; exit 1; }
   rm -rf "$data/out" "$archive"
 done
@@ -111,15 +111,19 @@ done
 table=$(
   echo "Replacing one 4 KiB entry in place, warm page cache, median of $runs runs ($(nproc) cores, $(uname -r), $(df -T "$data" | awk 'NR==2 { print $2 }'))."
   echo
-  echo "| archive | tarnquil-cli add | cp | add / cp | peak memory, add | peak memory, cp |"
-  echo "|---|---|---|---|---|---|"
+  echo "| archive | tarnquil-cli add | cp | cp, then sync | add / cp | add / (cp, then sync) | peak memory, add | peak memory, cp |"
+  echo "|---|---|---|---|---|---|---|---|"
   for set in "${sets[@]}"; do
-    add=$(echo "${seconds[$set,add]}" | tr ' ' '\n' | grep . | median)
-    copy=$(echo "${seconds[$set,cp]}" | tr ' ' '\n' | grep . | median)
+    declare -A m
+    for tool in "${tools[@]}"; do
+      m[$tool]=$(echo "${seconds[$set,$tool]}" | tr ' ' '\n' | grep . | median)
+    done
     add_peak=$(echo "${peaks[$set,add]}" | tr ' ' '\n' | grep . | sort -n | tail -1)
     cp_peak=$(echo "${peaks[$set,cp]}" | tr ' ' '\n' | grep . | sort -n | tail -1)
-    printf "| %s | %.3f s | %.3f s | %.2f | %.1f MiB | %.1f MiB |\n" "${labels[$set]}" "$add" "$copy" \
-      "$(echo "$add / $copy" | bc -l)" "$(echo "$add_peak / 1024" | bc -l)" "$(echo "$cp_peak / 1024" | bc -l)"
+    printf "| %s | %.3f s | %.3f s | %.3f s | %.2f | %.2f | %.1f MiB | %.1f MiB |\n" "${labels[$set]}" \
+      "${m[add]}" "${m[cp]}" "${m[cp+sync]}" "$(echo "${m[add]} / ${m[cp]}" | bc -l)" \
+      "$(echo "${m[add]} / ${m[cp+sync]}" | bc -l)" "$(echo "$add_peak / 1024" | bc -l)" \
+      "$(echo "$cp_peak / 1024" | bc -l)"
   done
 )
 echo "$table"
