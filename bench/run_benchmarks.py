@@ -330,6 +330,8 @@ def main():
     parser.add_argument("--plot", help="PNG of time against entry count")
     parser.add_argument("--cli-table", help="markdown table of the command-line benchmark, "
                         "placed in the document's cli-bench section")
+    parser.add_argument("--edit-table", help="markdown table of the in-place edit benchmark, "
+                        "placed in the document's edit-bench section")
     parser.add_argument("--report-only", action="store_true",
                         help="make the tables and plot from --results without measuring")
     args = parser.parse_args()
@@ -357,6 +359,8 @@ def main():
         replace_section(Path(args.document), text)
         if args.cli_table:
             replace_section(Path(args.document), Path(args.cli_table).read_text(), "cli-bench")
+        if args.edit_table:
+            replace_section(Path(args.document), Path(args.edit_table).read_text(), "edit-bench")
     if args.plot:
         plot(records, Path(args.plot))
 
