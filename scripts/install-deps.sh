@@ -13,6 +13,7 @@ packages=(
   libarchive-tools gnuplot-nox
   dpkg-dev lintian man-db
   qemu-system-x86 qemu-utils mmdebstrap e2fsprogs
+  time
 )
 
 missing=()

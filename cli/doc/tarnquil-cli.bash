@@ -4,12 +4,20 @@
 # One entry per command: the options it takes (besides --help).
 declare -A _tarnquil_cli_command_options=(
   [list]="--json"
+  [info]=""
   [extract]="-C --directory --flat --overwrite"
-  [create]=""
+  [create]="--format"
+  [add]="--as --prefix"
+  [delete]=""
+  [rename]=""
   [verify]=""
 )
 # Options whose value is a folder.
 _tarnquil_cli_folder_options="-C --directory"
+# Options whose value is one of a few words.
+declare -A _tarnquil_cli_option_words=(
+  [--format]="bigf big4"
+)
 
 _tarnquil_cli()
 {
@@ -20,6 +28,10 @@ _tarnquil_cli()
   fi
   local command=${COMP_WORDS[1]}
   [ -n "${_tarnquil_cli_command_options[$command]+known}" ] || return
+  if [ -n "${_tarnquil_cli_option_words[$prev]+known}" ]; then
+    COMPREPLY=($(compgen -W "${_tarnquil_cli_option_words[$prev]}" -- "$cur"))
+    return
+  fi
   case " $_tarnquil_cli_folder_options " in
     *" $prev "*)
       compopt -o filenames 2>/dev/null

@@ -40,16 +40,15 @@ case $check in
     else
       fail "extract $archive: exit $?"
     fi
-    # "BIG4" is another signature: refused as not a BIGF archive, exit 2.
-    for archive in "$fixtures"/big4-*.big; do
-      status=0
-      error=$("$cli" list "$archive" 2>&1 >/dev/null) || status=$?
-      expect_output "list $archive: exit status" 2 "$status"
-      case $error in
-        *"not a BIGF archive"*) ;;
-        *) fail "list $archive: unexpected message [$error]" ;;
-      esac
-    done
+    # "BIG4", the family's other signature, is read as well.
+    archive=$fixtures/big4-forward-slash.big
+    expect_output "list $archive" "$(printf '%10d %10d art/image.txt\n%10d %10d data/test.ini' 7 69 26 76)" \
+                  "$("$cli" list "$archive")"
+    if "$cli" extract "$archive" -C "$scratch/big4"; then
+      expect_output "data/test.ini" "This is a simple test file" "$(cat "$scratch/big4/data/test.ini")"
+    else
+      fail "extract $archive: exit $?"
+    fi
     ;;
 
   manual)
@@ -86,6 +85,10 @@ case $check in
     expect_output "tarnquil-cli extract --" "$(printf '%s\n' --directory --flat --help --overwrite)" \
                   "$(complete_words tarnquil-cli extract --)"
     expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
+    expect_output "tarnquil-cli create --format" "$(printf '%s\n' big4 bigf)" \
+                  "$(complete_words tarnquil-cli create --format "")"
+    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --help --prefix)" \
+                  "$(complete_words tarnquil-cli add --)"
     ;;
 
   lintian)
