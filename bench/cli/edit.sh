@@ -5,10 +5,11 @@
 #
 # Two archives from the window benchmark's generator: 320 large entries (about 1 GiB) and
 # 100,000 small ones. In each, the middle entry is first made a 4 KiB entry (not timed); then,
-# run by run, in rotating order, cp copies the archive to a fresh file, cp then sync copies it
-# and flushes the copy to disk (as the edit must before it renames), and tarnquil-cli add
-# replaces that entry with other 4 KiB, all on the same disk with the archive read once just
-# before (warm cache) and everything flushed (sync) before the clock starts. Peak resident
+# run by run, in rotating order, cp copies the archive to a fresh file; "cp, then sync" copies
+# it over an existing copy and flushes that to disk, the work an edit cannot skip (it flushes
+# the new file before the rename, and the rename lets go of the old archive); and tarnquil-cli
+# add replaces that entry with other 4 KiB. All on the same disk with the archive read once
+# just before (warm cache) and everything flushed (sync) before the clock starts. Peak resident
 # memory is GNU time's maximum resident set size (cp's from the plain cp runs). After the runs,
 # the edited archive must list the same names in the same order, verify clean, and extract to
 # the source tree with only the replaced file differing. Prints a markdown table (median seconds, ratios, peak
@@ -80,8 +81,11 @@ print(entries[len(entries) // 2]["name"])')
   for ((run = 0; run < runs; run++)); do
     for ((k = 0; k < ${#tools[@]}; k++)); do
       tool=${tools[$(((run + k) % ${#tools[@]}))]}
-      rm -f "$data/copy.hog"
-      replacement
+      case $tool in
+        cp) rm -f "$data/copy.hog" ;;
+        cp+sync) [ -f "$data/copy.hog" ] || cp "$archive" "$data/copy.hog" ;;
+        add) replacement ;;
+      esac
       cat "$archive" >/dev/null
       sync
       case $tool in
@@ -111,7 +115,7 @@ done
 table=$(
   echo "Replacing one 4 KiB entry in place, warm page cache, median of $runs runs ($(nproc) cores, $(uname -r), $(df -T "$data" | awk 'NR==2 { print $2 }'))."
   echo
-  echo "| archive | tarnquil-cli add | cp | cp, then sync | add / cp | add / (cp, then sync) | peak memory, add | peak memory, cp |"
+  echo "| archive | tarnquil-cli add | cp | cp over a copy, then sync | add / cp | add / (cp, then sync) | peak memory, add | peak memory, cp |"
   echo "|---|---|---|---|---|---|---|---|"
   for set in "${sets[@]}"; do
     declare -A m
