@@ -28,10 +28,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # everything else (the hostile corpus and its repeated-open cycles, the command-line suites).
 ci_tests='^(tarnquil_unit_tests|tarnquil_win32_tests|tarnquil_window_tests|e2e_.*|release_.*)$'
 
+# What the suites call besides Wine: ctest, and for the release tests bsdtar (unpacks the zip)
+# and python3 (reads the programs' PE headers).
 guest_packages=(
   linux-image-amd64 initramfs-tools kmod procps mount
   wine wine64 wine32:i386 xvfb xauth x11-utils
-  cmake unzip
+  cmake libarchive-tools python3
 )
 guest_suite=bookworm
 
