@@ -3,16 +3,12 @@
 #include "cli/FileSystem.h"
 #include "cli/Messages.h"
 #include "cli/ProgressBar.h"
+#include "cli/RangeCopy.h"
 #include "cli/TemporaryFileGuard.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
-
-// Large pieces go in parts so the bar moves while one is written; each part is still a single
-// in-kernel copy.
-constexpr uint64_t kPart = 64u << 20;
 
 bool WritePiece(cli::COutputFile& out, const CReadOnlyFileMapping* source, const DataPiece& piece,
                 CProgressBar& bar, std::string& error)
@@ -25,14 +21,7 @@ bool WritePiece(cli::COutputFile& out, const CReadOnlyFileMapping* source, const
         bar.Advance(piece.size, 0);
         return true;
     }
-    for (uint64_t done = 0; done < piece.size;) {
-        const uint64_t part = std::min(kPart, piece.size - done);
-        if (!out.WriteFromMapping(*source, piece.offset + done, part, error))
-            return false;
-        done += part;
-        bar.Advance(part, 0);
-    }
-    return true;
+    return CopyArchiveRange(out, *source, piece.offset, piece.size, bar, error);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "cli/OutputTree.h"
 #include "cli/PatternMatch.h"
 #include "cli/ProgressBar.h"
+#include "cli/RangeCopy.h"
 #include "operations/OutputPath.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,23 +55,6 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 every selected entry written; 1 some entries skipped or failed,\n"
     "or a PATTERN matched nothing; 2 bad usage, or the archive cannot be read.\n";
-
-// Large entries go in pieces so the bar moves while one is written; each piece is still a
-// single in-kernel copy.
-bool WriteEntry(cli::COutputFile& file, const CReadOnlyFileMapping& mapping, const ArchiveEntry& entry,
-                CProgressBar& bar, std::string& error)
-{
-    constexpr uint64_t kPiece = 64u << 20;
-    uint64_t done = 0;
-    do {
-        const uint64_t piece = std::min<uint64_t>(kPiece, entry.size - done);
-        if (!file.WriteFromMapping(mapping, entry.offset + done, piece, error))
-            return false;
-        done += piece;
-        bar.Advance(piece, 0);
-    } while (done < entry.size);
-    return true;
-}
 
 bool IsSameFile(const std::string& path, const cli::PathInfo& other)
 {
@@ -199,7 +182,7 @@ int RunExtract(const std::vector<std::string>& args)
             cli::PrintEntryError(path, i, entry.name, "cannot create " + output + ": " + error);
             ++failures;
             bar.Advance(entry.size, 0);
-        } else if (!WriteEntry(file, archive.mapping, entry, bar, error) || !file.Close(error)) {
+        } else if (!CopyArchiveRange(file, archive.mapping, entry.offset, entry.size, bar, error) || !file.Close(error)) {
             cli::PrintEntryError(path, i, entry.name, "cannot write " + output + ": " + error);
             file.Close(error);
             cli::RemoveFileQuietly(output);

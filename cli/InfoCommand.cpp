@@ -37,12 +37,6 @@ std::string StoredWord(const unsigned char* p)
     return HexBytes(std::string(reinterpret_cast<const char*>(p), 4));
 }
 
-uint32_t ReadLittleEndian32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 std::string YesNo(bool value)
 {
     return value ? "yes" : "no";
