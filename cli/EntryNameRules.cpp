@@ -71,9 +71,23 @@ std::string EntryNameRefusal(const char* name)
 
 std::vector<std::string> EntryNameComponents(const char* name)
 {
-    std::vector<std::string> components;
-    for (std::string& part : SplitAtSeparators(name))
-        if (!part.empty() && part != ".")
-            components.push_back(std::move(part));
+    const std::vector<std::string_view> views = EntryNameComponentViews(name);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> EntryNameComponentViews(const char* name)
+{
+    std::vector<std::string_view> components;
+    const char* start = name;
+    for (const char* p = name;; ++p) {
+        if (*p == 0 || IsSeparator(*p)) {
+            const std::string_view part(start, static_cast<size_t>(p - start));
+            if (!part.empty() && part != ".")
+                components.push_back(part);
+            if (*p == 0)
+                break;
+            start = p + 1;
+        }
+    }
     return components;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Why an entry name may not be written below an output folder, or empty when it may. The
@@ -14,3 +15,5 @@ std::string EntryNameRefusal(const char* name);
 // The folders and the file name that an accepted entry name makes below the output folder:
 // split at '\' and '/', with empty and "." components dropped ("a\\.\b" is a\b).
 std::vector<std::string> EntryNameComponents(const char* name);
+// The same as views into `name`.
+std::vector<std::string_view> EntryNameComponentViews(const char* name);

@@ -149,10 +149,7 @@ int RunExtract(const std::vector<std::string>& args)
         }
         if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
             cli::PrintEntryError(path, i, entry.name,
-                                 "skipped: data at offset " + std::to_string(entry.offset) +
-                                     " of size " + std::to_string(entry.size) +
-                                     " lies outside the file (" + std::to_string(fileLength) +
-                                     " bytes)");
+                                 "skipped: " + cli::DataOutsideFileText(entry.offset, entry.size, fileLength));
             ++failures;
             bar.Advance(0, 1);
             continue;

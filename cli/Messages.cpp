@@ -3,6 +3,7 @@
 #include "cli/ProgressBar.h"
 
 #include <cstdio>
+#include <string>
 
 namespace cli {
 
@@ -28,6 +29,12 @@ std::string PrintableName(const std::string& name)
         }
     }
     return out;
+}
+
+std::string DataOutsideFileText(uint64_t offset, uint64_t size, uint64_t fileLength)
+{
+    return "data at offset " + std::to_string(offset) + " of size " + std::to_string(size) +
+           " lies outside the file (" + std::to_string(fileLength) + " bytes)";
 }
 
 void SetProgressBarForMessages(CProgressBar* bar)

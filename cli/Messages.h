@@ -12,6 +12,9 @@ namespace cli {
 // (bytes of 128 and above included) unchanged.
 std::string PrintableName(const std::string& name);
 
+// "data at offset O of size S lies outside the file (L bytes)": why an entry has no bytes to show.
+std::string DataOutsideFileText(uint64_t offset, uint64_t size, uint64_t fileLength);
+
 // The bar, if any, is cleared before each message so the two never share a line.
 void SetProgressBarForMessages(CProgressBar* bar);
 

@@ -12,12 +12,17 @@ bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive)
         cli::PrintArchiveError(path, "cannot open: " + error);
         return false;
     }
-    const unsigned char* view = archive.mapping.Data();
-    const uint64_t length = archive.mapping.Length();
+    return ReadIndexOrReport(path, archive.mapping.Data(), archive.mapping.Length(),
+                             archive.index, archive.format);
+}
+
+bool ReadIndexOrReport(const std::string& path, const unsigned char* view, uint64_t length,
+                       ArchiveIndex& index, ArchiveFormat& format)
+{
     IndexOutcome outcome;
     try {
-        outcome = ReadArchiveIndex(view, length, archive.index, nullptr,
-                                   AcceptedSignatures::BigfAndBig4, &archive.format);
+        outcome = ReadArchiveIndex(view, length, index, nullptr, AcceptedSignatures::BigfAndBig4,
+                                   &format);
     } catch (const std::bad_alloc&) {
         cli::PrintArchiveError(path, "not enough memory for the index");
         return false;

@@ -70,9 +70,7 @@ void CheckRanges(const ArchiveIndex& index, uint64_t fileLength, uint64_t indexE
     for (int32_t i = 0; i < index.count; ++i) {
         const ArchiveEntry& entry = index.entries[i];
         if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
-            problems.push_back({i, "data at offset " + std::to_string(entry.offset) + " of size " +
-                                       std::to_string(entry.size) + " lies outside the file (" +
-                                       std::to_string(fileLength) + " bytes)"});
+            problems.push_back({i, cli::DataOutsideFileText(entry.offset, entry.size, fileLength)});
             continue;
         }
         if (entry.size == 0)

@@ -18,3 +18,9 @@ const std::string& CliProgramPath();
 // Runs tarnquil-cli with `args` in `workingDir`; `captureDir` receives the two capture files.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir,
                  const std::string& captureDir);
+
+#ifndef _WIN32
+// The same for any program, such as one that starts tarnquil-cli in a changed environment.
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingDir, const std::string& captureDir);
+#endif

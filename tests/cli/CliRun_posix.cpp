@@ -27,10 +27,16 @@ const std::string& CliProgramPath()
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir,
                  const std::string& captureDir)
 {
+    return RunProgram(CliProgramPath(), args, workingDir, captureDir);
+}
+
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingDir, const std::string& captureDir)
+{
     const std::string outPath = captureDir + "/stdout";
     const std::string errPath = captureDir + "/stderr";
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(CliProgramPath().c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

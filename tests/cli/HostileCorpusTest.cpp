@@ -19,20 +19,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-}  // namespace
-
-namespace hostile {
-
-// Test names carry the case's name; this prints it in failure messages too.
-void PrintTo(const CorpusEntry& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
-}  // namespace hostile
-
-namespace {
-
 class HostileCorpusTest : public CliTest, public ::testing::WithParamInterface<hostile::CorpusEntry> {};
 
 size_t CountLines(const std::string& text)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct CorpusEntry {
 };
 
 const std::vector<CorpusEntry>& HostileCorpus();
+
+// Test names carry the case's name; this prints it in failure messages too.
+inline void PrintTo(const CorpusEntry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
 
 // "Files: N" rows of a well-formed image, as the list shows them: the name up to its 0 and
 // the size as a signed decimal.
