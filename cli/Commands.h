@@ -15,6 +15,7 @@ int RunInfo(const std::vector<std::string>& args);
 int RunAdd(const std::vector<std::string>& args);
 int RunDelete(const std::vector<std::string>& args);
 int RunRename(const std::vector<std::string>& args);
+int RunMount(const std::vector<std::string>& args);
 
 // The value of --format: "bigf" or "big4" (either case); false for anything else.
 bool ParseFormatOption(const std::string& value, ArchiveFormat& format);

@@ -1,5 +1,6 @@
 // tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing and
-// checking "BIGF" and "BIG4" archives from scripts and shells, and for editing them in place.
+// checking "BIGF" and "BIG4" archives from scripts and shells, for editing them in place, and
+// for mounting them as read-only folders (Linux).
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -28,6 +29,7 @@ const char kUsage[] =
     "  delete ARCHIVE PATTERN...            remove the entries that match\n"
     "  rename ARCHIVE OLD NEW               give an entry a new name\n"
     "  verify ARCHIVE                       check the index, data ranges and names\n"
+    "  mount ARCHIVE MOUNTPOINT             show it as a read-only folder (Linux)\n"
     "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
@@ -70,6 +72,8 @@ int main(int argc, char** argv)
             return RunDelete(args);
         if (command == "rename")
             return RunRename(args);
+        if (command == "mount")
+            return RunMount(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

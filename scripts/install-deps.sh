@@ -14,6 +14,7 @@ packages=(
   dpkg-dev lintian man-db
   qemu-system-x86 qemu-utils mmdebstrap e2fsprogs
   time
+  libfuse3-dev fuse3 archivemount fuse-zip zip
 )
 
 missing=()
