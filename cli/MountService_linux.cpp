@@ -1,7 +1,10 @@
 // The mount itself: a FUSE file system (libfuse3, the low-level interface) over a
 // CMountedArchive. Inode numbers are the tree's node ids plus one (the root is FUSE's 1);
 // nothing is ever forgotten since the tree lives as long as the mount. The tree never
-// changes, so the kernel may keep names and attributes (and misses) for as long as it likes.
+// changes, so the kernel may keep names, attributes, misses and file pages as long as it
+// likes: files need no open request (where the kernel can do without), listings carry the
+// attributes, and data goes from the archive's descriptor to the kernel by splice, without
+// a copy through this process and without a mapping.
 
 #define FUSE_USE_VERSION 31
 
@@ -28,9 +31,21 @@ namespace {
 constexpr double kCacheSeconds = 24 * 3600;
 constexpr char kFuseDevice[] = "/dev/fuse";
 
+// What every handler reaches through the session's user data.
+struct ServedArchive
+{
+    CMountedArchive archive;
+    bool openNeedsNoReply = false;  // the kernel takes ENOSYS from open as "nothing to do"
+};
+
+const ServedArchive& ServedOf(fuse_req_t request)
+{
+    return *static_cast<const ServedArchive*>(fuse_req_userdata(request));
+}
+
 const CMountedArchive& ArchiveOf(fuse_req_t request)
 {
-    return *static_cast<const CMountedArchive*>(fuse_req_userdata(request));
+    return ServedOf(request).archive;
 }
 
 // The node of `inode`, or CMountTree::kNone for one this mount never gave out.
@@ -70,10 +85,17 @@ fuse_entry_param EntryOf(const CMountedArchive& archive, uint32_t id)
     return entry;
 }
 
-void OnInit(void*, fuse_conn_info* connection)
+void OnInit(void* data, fuse_conn_info* connection)
 {
     // Listings always carry the attributes: a walk of the tree then needs no lookups.
     connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
+    if (connection->capable & FUSE_CAP_SPLICE_WRITE)
+        connection->want |= FUSE_CAP_SPLICE_WRITE;
+    // Opening a file then costs no round trip; OnOpen says so once.
+    if (connection->capable & FUSE_CAP_NO_OPEN_SUPPORT) {
+        connection->want |= FUSE_CAP_NO_OPEN_SUPPORT;
+        static_cast<ServedArchive*>(data)->openNeedsNoReply = true;
+    }
 }
 
 void OnLookup(fuse_req_t request, fuse_ino_t parent, const char* name)
@@ -183,6 +205,12 @@ void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
         fuse_reply_err(request, EROFS);
         return;
     }
+    // ENOSYS where the kernel takes it for "open needs nothing from here": it stops asking.
+    if (ServedOf(request).openNeedsNoReply) {
+        fuse_reply_err(request, ENOSYS);
+        return;
+    }
+    info->keep_cache = 1;
     fuse_reply_open(request, info);
 }
 
@@ -194,14 +222,17 @@ void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fus
         fuse_reply_err(request, EINVAL);
         return;
     }
-    thread_local std::vector<char> buffer;
-    if (buffer.size() < size)
-        buffer.resize(size);
-    const long got = archive.Read(id, static_cast<uint64_t>(offset), size, buffer.data());
-    if (got < 0)
-        fuse_reply_err(request, static_cast<int>(-got));
-    else
-        fuse_reply_buf(request, buffer.data(), static_cast<size_t>(got));
+    CMountedArchive::ReadPlan plan;
+    const int error = archive.PlanRead(id, static_cast<uint64_t>(offset), size, plan);
+    if (error != 0) {
+        fuse_reply_err(request, error);
+        return;
+    }
+    fuse_bufvec data = FUSE_BUFVEC_INIT(plan.count);
+    data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+    data.buf[0].fd = archive.Descriptor();
+    data.buf[0].pos = static_cast<off_t>(plan.archiveOffset);
+    fuse_reply_data(request, &data, static_cast<fuse_buf_copy_flags>(0));
 }
 
 void OnStatFs(fuse_req_t request, fuse_ino_t)
@@ -320,8 +351,8 @@ private:
 
 int ServeArchiveMount(const MountRequest& request)
 {
-    CMountedArchive archive;
-    if (!archive.Open(request.archive))
+    ServedArchive served;
+    if (!served.archive.Open(request.archive))
         return kExitBadUsage;
     const std::string mountPoint = AbsolutePath(request.mountPoint);
     struct stat status;
@@ -348,7 +379,7 @@ int ServeArchiveMount(const MountRequest& request)
             EscapedOptionValue(AbsolutePath(request.archive))};
     const fuse_lowlevel_ops ops = Operations();
     CFuseSession session;
-    if (!session.Create(arguments, ops, &archive)) {
+    if (!session.Create(arguments, ops, &served)) {
         cli::PrintError("mount: cannot start a FUSE session");
         return kExitBadUsage;
     }

@@ -66,17 +66,15 @@ bool CMountedArchive::ReadIndex(const std::string& path)
     }
 }
 
-long CMountedArchive::Read(uint32_t id, uint64_t offset, size_t size, char* buffer) const
+int CMountedArchive::PlanRead(uint32_t id, uint64_t offset, size_t size, ReadPlan& plan) const
 {
     const MountNode& node = m_tree.Node(id);
+    plan = ReadPlan();
     if (offset >= node.size)
         return 0;
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(size, node.size - offset));
     if (!m_file.Unchanged())
-        return -EIO;
-    const ArchiveEntry& entry = m_index.entries[node.entry];
-    int errorNumber = 0;
-    if (!m_file.ReadAt(entry.offset + offset, buffer, count, errorNumber))
-        return -errorNumber;
-    return static_cast<long>(count);
+        return EIO;
+    plan.archiveOffset = m_index.entries[node.entry].offset + offset;
+    plan.count = static_cast<size_t>(std::min<uint64_t>(size, node.size - offset));
+    return 0;
 }

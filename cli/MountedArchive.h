@@ -22,9 +22,16 @@ public:
     const CMountTree& Tree() const { return m_tree; }
     const struct stat& ArchiveStatus() const { return m_file.OpenedStatus(); }
 
-    // Up to `size` bytes of file node `id` from `offset` into `buffer`: the count (0 past the
-    // end), or a negative errno value. EIO once the archive has changed since it was opened.
-    long Read(uint32_t id, uint64_t offset, size_t size, char* buffer) const;
+    // Where up to `size` bytes of file node `id` from `offset` are: `count` bytes (0 past the
+    // end) at `archiveOffset` of Descriptor(). 0, or EIO once the archive has changed since
+    // it was opened: its bytes may no longer be the entries'.
+    struct ReadPlan
+    {
+        uint64_t archiveOffset = 0;
+        size_t count = 0;
+    };
+    int PlanRead(uint32_t id, uint64_t offset, size_t size, ReadPlan& plan) const;
+    int Descriptor() const { return m_file.Descriptor(); }
 
 private:
     bool ReadIndex(const std::string& path);

@@ -29,6 +29,8 @@ public:
     bool ReadAt(uint64_t offset, void* buffer, size_t size, int& errorNumber) const;
     // True while the file keeps the size and modification time it was opened with.
     bool Unchanged() const;
+    // For reads the kernel does on the descriptor's behalf (splice); still owned here.
+    int Descriptor() const { return m_nFd; }
 
 private:
     int m_nFd = -1;

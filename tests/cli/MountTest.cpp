@@ -315,8 +315,10 @@ int ReadError(const std::string& path, std::string* bytes = nullptr)
 TEST_F(MountTest, AnArchiveChangedInPlaceGivesIoErrorsAndTheMountStaysUntilUnmounted)
 {
     ArchiveBuilder archive;
-    archive.Add("first.txt", "the first entry").Add("folder\\last.bin", GeneratedBytes(1 << 20, 9));
-    const size_t lastOffset = archive.DataOffset(1);
+    archive.Add("first.txt", "the first entry")
+        .Add("second.txt", "the second entry")
+        .Add("folder\\last.bin", GeneratedBytes(1 << 20, 9));
+    const size_t lastOffset = archive.DataOffset(2);
     const struct
     {
         const char* label;
@@ -333,17 +335,21 @@ TEST_F(MountTest, AnArchiveChangedInPlaceGivesIoErrorsAndTheMountStaysUntilUnmou
         WriteDatedArchive(archive);
         const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
         ASSERT_TRUE(mount->Mounted()) << c.label << ": " << mount->Stderr();
-        std::string before;
-        EXPECT_EQ(ReadError(Work("mnt/first.txt"), &before), 0) << c.label;
-        EXPECT_EQ(before, "the first entry") << c.label;
+        std::string bytes;
+        EXPECT_EQ(ReadError(Work("mnt/first.txt"), &bytes), 0) << c.label;
+        EXPECT_EQ(bytes, "the first entry") << c.label;
 
         c.change(Work("test.hog"));
-        // Every entry now, the bytes that are still there as well as those that are gone: the
-        // file is no longer the one the tree was read from.
+        // What was not read before fails, the bytes still in the file as well as those gone:
+        // the file is no longer the one the tree was read from.
         EXPECT_EQ(ReadError(Work("mnt/folder/last.bin")), EIO) << c.label;
-        EXPECT_EQ(ReadError(Work("mnt/first.txt")), EIO) << c.label;
+        EXPECT_EQ(ReadError(Work("mnt/second.txt")), EIO) << c.label;
+        // What the kernel kept from before may still be read, as it was; never other bytes.
+        bytes.clear();
+        const int again = ReadError(Work("mnt/first.txt"), &bytes);
+        EXPECT_TRUE(again == EIO || (again == 0 && bytes == "the first entry")) << c.label << ": " << again;
         // The folders still answer, and the mount goes when asked.
-        EXPECT_EQ(NamesIn("mnt"), (std::vector<std::string>{"first.txt", "folder"})) << c.label;
+        EXPECT_EQ(NamesIn("mnt"), (std::vector<std::string>{"first.txt", "folder", "second.txt"})) << c.label;
         EXPECT_TRUE(mount->Running()) << c.label;
         EXPECT_EQ(mount->Unmount(), 0) << c.label << ": " << mount->Stderr();
         EXPECT_FALSE(IsMountPoint(Work("mnt"))) << c.label;
