@@ -76,11 +76,25 @@ uint32_t CopyCommandSize(uint32_t length, uint32_t distance)
     return 0;
 }
 
-// How far a[from..limit) and b[from..limit) agree: eight bytes at a time while they can.
+// How far a[from..limit) and b[from..limit) agree: eight bytes at a time while they can, the
+// first that differs found from the lowest set bit of the difference where bytes are loaded
+// least significant first.
 uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t from, uint32_t limit)
 {
-    while (from + 8 <= limit && std::memcmp(a + from, b + from, 8) == 0)
+    while (from + 8 <= limit) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, a + from, 8);
+        std::memcpy(&wordB, b + from, 8);
+        if (wordA != wordB) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return from + static_cast<uint32_t>(__builtin_ctzll(wordA ^ wordB)) / 8;
+#else
+            break;
+#endif
+        }
         from += 8;
+    }
     while (from < limit && a[from] == b[from])
         ++from;
     return from;
