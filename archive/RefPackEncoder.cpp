@@ -49,8 +49,8 @@ static_assert((1u << kTreeSlotBits) > kRefPackLongMaxDistance, "tree slots cover
 constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
 // Positions priced at once; each segment's end is a command boundary (a few bytes at most).
-constexpr size_t kSegmentLength = 1 << 16;
-static_assert(kSegmentLength % kLiteralRunStep == 0, "literal runs reach a segment's end");
+// Whole longest literal runs fill it, so incompressible input costs no more in segments.
+constexpr size_t kSegmentLength = 585 * kRefPackMaxLiteralRun;
 constexpr uint32_t kNoCost = 0xFFFFFFFF;
 // Positions whose prices are cleared at a time, more than a copy reaches past its start.
 constexpr uint32_t kClearAhead = 4096;
