@@ -1,4 +1,4 @@
-// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [PATTERN...]: entries out as files.
+// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--decompress] [PATTERN...]: entries out as files.
 //
 // Every entry is handled on its own: a refused name, data outside the file, an existing file
 // or a write that fails is reported with the entry and the reason, and the next entry goes on.
@@ -11,6 +11,7 @@
 #include "cli/Messages.h"
 #include "cli/OpenedArchive.h"
 #include "cli/OutputTree.h"
+#include "cli/PackedEntry.h"
 #include "cli/PatternMatch.h"
 #include "cli/ProgressBar.h"
 #include "cli/RangeCopy.h"
@@ -23,8 +24,8 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] ARCHIVE\n"
-    "                            [PATTERN...]\n"
+    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--decompress]\n"
+    "                            ARCHIVE [PATTERN...]\n"
     "\n"
     "Writes every entry, or only those whose names match a PATTERN, as files below\n"
     "DIR (default: the current folder; made if missing), in index order.\n"
@@ -35,6 +36,10 @@ const char kHelp[] =
     "                       then an ordinary byte of the file's name, and a '/'\n"
     "                       only reaches folders that exist already.\n"
     "  --overwrite          replace existing files (otherwise they are skipped)\n"
+    "  --decompress         write compressed entries (RefPack, see list) unpacked;\n"
+    "                       without it every entry is written byte for byte as\n"
+    "                       stored. A stream that is broken fails that entry\n"
+    "                       alone, and no file is made for it.\n"
     "\n"
     "Without --flat, both '\\' and '/' in names make folders below DIR; empty and\n"
     "\".\" components are dropped. Name bytes are used unchanged (on Linux: no code\n"
@@ -66,6 +71,15 @@ bool IsSameFile(const std::string& path, const cli::PathInfo& other)
            info.volume == other.volume && info.fileId == other.fileId;
 }
 
+bool WriteUnpacked(cli::COutputFile& file, const std::vector<uint8_t>& bytes, uint32_t storedSize,
+                   CProgressBar& bar, std::string& error)
+{
+    if (!file.Write(bytes.data(), bytes.size(), error))
+        return false;
+    bar.Advance(storedSize, 0);
+    return true;
+}
+
 }  // namespace
 
 int RunExtract(const std::vector<std::string>& args)
@@ -73,7 +87,8 @@ int RunExtract(const std::vector<std::string>& args)
     ParsedArguments parsed;
     std::string error;
     const std::vector<KnownOption> known = {
-        {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false}};
+        {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false},
+        {0, "decompress", false}};
     if (!ParseArguments(args, known, parsed, error)) {
         cli::PrintError("extract: " + error);
         std::fputs(kHelp, stderr);
@@ -94,6 +109,7 @@ int RunExtract(const std::vector<std::string>& args)
         return kExitBadUsage;
     }
     const bool overwrite = parsed.Has("overwrite");
+    const bool decompress = parsed.Has("decompress");
     const std::string& path = parsed.operands[0];
     const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
 
@@ -136,6 +152,7 @@ int RunExtract(const std::vector<std::string>& args)
     }
 
     int failures = 0;
+    std::vector<uint8_t> unpacked;
     CProgressBar bar(totalBytes, selected.size(), cli::StderrIsTerminal());
     cli::SetProgressBarForMessages(&bar);
     for (const int32_t i : selected) {
@@ -168,6 +185,15 @@ int RunExtract(const std::vector<std::string>& args)
             bar.Advance(entry.size, 1);
             continue;
         }
+        // Decoded before the file is made, so a broken stream leaves no file behind.
+        RefPackHeader header;
+        const bool unpack = decompress && ReadPackedHeader(archive, i, header);
+        if (unpack && !UnpackEntry(archive, i, unpacked, error)) {
+            cli::PrintEntryError(path, i, entry.name, "skipped: " + error);
+            ++failures;
+            bar.Advance(entry.size, 1);
+            continue;
+        }
         cli::COutputFile file;
         const cli::COutputFile::CreateResult created = file.Create(output, overwrite, error);
         if (created == cli::COutputFile::CreateResult::Exists) {
@@ -179,7 +205,10 @@ int RunExtract(const std::vector<std::string>& args)
             cli::PrintEntryError(path, i, entry.name, "cannot create " + output + ": " + error);
             ++failures;
             bar.Advance(entry.size, 0);
-        } else if (!CopyArchiveRange(file, archive.mapping, entry.offset, entry.size, bar, error) || !file.Close(error)) {
+        } else if (!(unpack ? WriteUnpacked(file, unpacked, entry.size, bar, error)
+                            : CopyArchiveRange(file, archive.mapping, entry.offset, entry.size, bar,
+                                               error)) ||
+                   !file.Close(error)) {
             cli::PrintEntryError(path, i, entry.name, "cannot write " + output + ": " + error);
             file.Close(error);
             cli::RemoveFileQuietly(output);

@@ -6,6 +6,7 @@
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
 #include "cli/OpenedArchive.h"
+#include "cli/PackedEntry.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -16,13 +17,20 @@ namespace {
 const char kHelp[] =
     "Usage: tarnquil-cli list [--json] ARCHIVE\n"
     "\n"
-    "Prints one line per entry, in index order: the data size in bytes, the data\n"
-    "offset in the archive, then the name exactly as stored (bytes unchanged).\n"
+    "Prints one line per entry, in index order: the data size in bytes as stored,\n"
+    "the data offset in the archive, the unpacked size of a compressed entry (\"-\"\n"
+    "for one stored plain), then the name exactly as stored (bytes unchanged).\n"
+    "\n"
+    "An entry counts as compressed when its data starts with the header of the\n"
+    "family's RefPack (QFS) stream, whose unpacked size the column shows; verify\n"
+    "checks the stream behind it, extract --decompress writes it unpacked.\n"
     "\n"
     "  --json   one JSON object instead:\n"
     "           {\"archive\": PATH, \"format\": \"BIGF\" or \"BIG4\", \"count\": N,\n"
     "            \"entries\": [\n"
-    "             {\"index\": I, \"name\": NAME, \"size\": S, \"offset\": O}, ...]}\n"
+    "             {\"index\": I, \"name\": NAME, \"size\": S, \"offset\": O,\n"
+    "              \"compressed\": true or false, \"unpacked_size\": U}, ...]}\n"
+    "           S is the size as stored, U the unpacked size (S when not compressed).\n"
     "           NAME is the name as text: UTF-8 sequences as they are, any other\n"
     "           byte of 128 and above as the character of the same value (Latin-1).\n"
     "           Entries whose name is not UTF-8 also carry \"name_hex\", the exact\n"
@@ -33,18 +41,25 @@ const char kHelp[] =
     "Exit status: 0 listed; 2 bad usage, or the archive cannot be opened, is not a\n"
     "\"BIGF\" or \"BIG4\" archive, or its index is broken (the message says where).\n";
 
-void PrintText(const ArchiveIndex& index)
+void PrintText(const COpenedArchive& archive)
 {
+    const ArchiveIndex& index = archive.index;
     for (int32_t i = 0; i < index.count; ++i) {
         const ArchiveEntry& entry = index.entries[i];
-        std::printf("%10" PRIu32 " %10" PRIu32 " %s\n", entry.size, entry.offset, entry.name);
+        RefPackHeader header;
+        char unpacked[16] = "         -";
+        if (ReadPackedHeader(archive, i, header))
+            std::snprintf(unpacked, sizeof unpacked, "%10" PRIu32, header.unpackedSize);
+        std::printf("%10" PRIu32 " %10" PRIu32 " %s %s\n", entry.size, entry.offset, unpacked,
+                    entry.name);
     }
 }
 
-void PrintJson(const std::string& path, ArchiveFormat format, const ArchiveIndex& index)
+void PrintJson(const std::string& path, const COpenedArchive& archive)
 {
+    const ArchiveIndex& index = archive.index;
     std::printf("{\"archive\": %s, \"format\": \"%s\", \"count\": %" PRId32 ", \"entries\": [",
-                JsonString(path).c_str(), FormatSignature(format), index.count);
+                JsonString(path).c_str(), FormatSignature(archive.format), index.count);
     for (int32_t i = 0; i < index.count; ++i) {
         const ArchiveEntry& entry = index.entries[i];
         const std::string name = entry.name;
@@ -52,7 +67,12 @@ void PrintJson(const std::string& path, ArchiveFormat format, const ArchiveIndex
                     JsonString(name).c_str());
         if (!IsValidUtf8(name))
             std::printf("\"name_hex\": \"%s\", ", HexBytes(name).c_str());
-        std::printf("\"size\": %" PRIu32 ", \"offset\": %" PRIu32 "}", entry.size, entry.offset);
+        RefPackHeader header;
+        const bool compressed = ReadPackedHeader(archive, i, header);
+        std::printf("\"size\": %" PRIu32 ", \"offset\": %" PRIu32
+                    ", \"compressed\": %s, \"unpacked_size\": %" PRIu32 "}",
+                    entry.size, entry.offset, compressed ? "true" : "false",
+                    compressed ? header.unpackedSize : entry.size);
     }
     std::printf("%s]}\n", index.count > 0 ? "\n" : "");
 }
@@ -73,9 +93,9 @@ int RunList(const std::vector<std::string>& args)
     if (!OpenArchiveForReading(path, archive))
         return kExitBadUsage;
     if (parsed.Has("json"))
-        PrintJson(path, archive.format, archive.index);
+        PrintJson(path, archive);
     else
-        PrintText(archive.index);
+        PrintText(archive);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         cli::PrintError("list: cannot write the listing");
         return kExitBadUsage;

@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "cli/OpenedArchive.h"
+#include "cli/PackedEntry.h"
 #include "operations/OutputPath.h"
 
 #include <algorithm>
@@ -25,9 +26,11 @@ const char kHelp[] =
     "Checks what opening an archive does not: data that lies outside the file, data\n"
     "that overlaps the header and index or another entry's data, duplicate names\n"
     "(also names that differ only in letter case or in '\\' against '/', which are\n"
-    "one file on Windows), unsafe names (the ones extract skips), and name\n"
-    "components longer than 255 bytes. Prints one line per problem on stdout, then\n"
-    "a summary.\n"
+    "one file on Windows), unsafe names (the ones extract skips), name components\n"
+    "longer than 255 bytes, and compressed entries (data that starts with a\n"
+    "RefPack header) whose stream is broken: it is decoded whole, and the line\n"
+    "says at which byte of the entry and why it breaks. Prints one line per\n"
+    "problem on stdout, then a summary.\n"
     "\n"
     "Exit status: 0 clean; 1 problems found; 2 bad usage, or the archive cannot be\n"
     "read (not a \"BIGF\" or \"BIG4\" archive, or a broken index: the message says\n"
@@ -153,6 +156,18 @@ void CheckNames(const ArchiveIndex& index, std::vector<Problem>& problems)
     }
 }
 
+// One buffer for every entry: it grows to the largest unpacked size and stays there.
+void CheckStreams(const COpenedArchive& archive, std::vector<Problem>& problems)
+{
+    std::vector<uint8_t> unpacked;
+    for (int32_t i = 0; i < archive.index.count; ++i) {
+        RefPackHeader header;
+        std::string error;
+        if (ReadPackedHeader(archive, i, header) && !UnpackEntry(archive, i, unpacked, error))
+            problems.push_back({i, error});
+    }
+}
+
 }  // namespace
 
 int RunVerify(const std::vector<std::string>& args)
@@ -175,6 +190,7 @@ int RunVerify(const std::vector<std::string>& args)
     std::vector<Problem> problems;
     CheckRanges(index, archive.mapping.Length(), indexEnd, problems);
     CheckNames(index, problems);
+    CheckStreams(archive, problems);
     std::stable_sort(problems.begin(), problems.end(),
                      [](const Problem& a, const Problem& b) { return a.entry < b.entry; });
 

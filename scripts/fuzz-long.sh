@@ -8,9 +8,9 @@ seconds=${1:-3600}
 jobs=${2:-$(nproc)}
 "$root/scripts/build.sh" fuzz
 fuzz="$root/build/fuzz/tests/fuzz"
-mkdir -p "$fuzz/seeds" "$fuzz/corpus" "$root/build/fuzz/artifacts"
+mkdir -p "$fuzz/seeds" "$fuzz/index_reader-corpus" "$root/build/fuzz/artifacts"
 "$fuzz/tarnquil_make_seed_corpus" "$fuzz/seeds"
 cd "$root/build/fuzz"
-"$fuzz/tarnquil_index_fuzzer" -max_total_time="$seconds" -max_len=65536 -jobs="$jobs" \
+"$fuzz/tarnquil_index_reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -jobs="$jobs" \
   -workers="$jobs" -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/" \
-  "$fuzz/corpus" "$fuzz/seeds"
+  "$fuzz/index_reader-corpus" "$fuzz/seeds"

@@ -168,7 +168,7 @@ TEST_F(CreateTest, TheArchiveIsNeverPackedIntoItself)
     // Second run: the archive from the first one now lies inside the folder being packed.
     const CliResult again = Run({"create", "src/self.hog", "src"});
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(Run({"list", "src/self.hog"}).out, "         1         52 a.txt\n         1         53 b.txt\n");
+    EXPECT_EQ(Run({"list", "src/self.hog"}).out, "         1         52          - a.txt\n         1         53          - b.txt\n");
     EXPECT_EQ(NamesIn("src"), (std::vector<std::string>{"a.txt", "b.txt", "self.hog"}));
     const CliResult named = Run({"create", "src/self.hog", "src/self.hog"});
     EXPECT_EQ(named.status, 2);

@@ -9,11 +9,12 @@ namespace {
 
 class ListTest : public CliTest {};
 
-// Size and offset right-aligned in ten columns each, then the name.
+// Size, offset and unpacked size ("-": stored plain) right-aligned in ten columns each, then
+// the name.
 std::string Line(size_t size, size_t offset, const std::string& name)
 {
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "%10zu %10zu ", size, offset);
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "%10zu %10zu          - ", size, offset);
     return numbers + name + "\n";
 }
 
@@ -30,7 +31,7 @@ TEST_F(ListTest, OneLineOfSizeOffsetAndNamePerEntryInIndexOrder)
     EXPECT_EQ(result.err, "");
     const std::string expected = Line(7, archive.DataOffset(0), "zebra.txt") +
                                  Line(70000, archive.DataOffset(1), "textures\\grass.tga") +
-                                 "         0 4000000000 empty.dat\n" +
+                                 "         0 4000000000          - empty.dat\n" +
                                  Line(1, archive.DataOffset(3), "caf\xE9.txt");
     EXPECT_EQ(result.out, expected);
 }
@@ -53,16 +54,19 @@ TEST_F(ListTest, JsonKeepsEveryNameExactAndMarksNamesThatAreNotUtf8)
 
     const CliResult result = Run({"list", "--json", "test.hog"});
     ASSERT_EQ(result.status, 0) << result.err;
+    const auto plain = [](int size) {
+        return ", \"compressed\": false, \"unpacked_size\": " + std::to_string(size);
+    };
     const std::string o0 = std::to_string(archive.DataOffset(0));
     const std::string o1 = std::to_string(archive.DataOffset(1));
     const std::string o2 = std::to_string(archive.DataOffset(2));
     const std::string o3 = std::to_string(archive.DataOffset(3));
     EXPECT_EQ(result.out,
               "{\"archive\": \"test.hog\", \"format\": \"BIGF\", \"count\": 4, \"entries\": [\n"
-              "  {\"index\": 0, \"name\": \"a\\\\b \\\"q\\\".txt\", \"size\": 3, \"offset\": " + o0 + "},\n"
-              "  {\"index\": 1, \"name\": \"caf\xC3\xA9\", \"name_hex\": \"636166e9\", \"size\": 0, \"offset\": " + o1 + "},\n"
-              "  {\"index\": 2, \"name\": \"\xC3\xA9t\xC3\xA9\", \"size\": 2, \"offset\": " + o2 + "},\n"
-              "  {\"index\": 3, \"name\": \"tab\\u0009here\", \"size\": 0, \"offset\": " + o3 + "}\n"
+              "  {\"index\": 0, \"name\": \"a\\\\b \\\"q\\\".txt\", \"size\": 3, \"offset\": " + o0 + plain(3) + "},\n"
+              "  {\"index\": 1, \"name\": \"caf\xC3\xA9\", \"name_hex\": \"636166e9\", \"size\": 0, \"offset\": " + o1 + plain(0) + "},\n"
+              "  {\"index\": 2, \"name\": \"\xC3\xA9t\xC3\xA9\", \"size\": 2, \"offset\": " + o2 + plain(2) + "},\n"
+              "  {\"index\": 3, \"name\": \"tab\\u0009here\", \"size\": 0, \"offset\": " + o3 + plain(0) + "}\n"
               "]}\n");
 }
 

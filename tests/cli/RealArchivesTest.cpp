@@ -29,7 +29,7 @@ TEST_F(RealArchivesTest, BigfArchiveListsExtractsAndVerifiesClean)
     const std::string path = Fixture("bigf-two-entries.big");
     const CliResult list = Run({"list", path});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, "        16         52 a.txt\n        16         68 c.txt\n");
+    EXPECT_EQ(list.out, "        16         52          - a.txt\n        16         68          - c.txt\n");
 
     const CliResult extract = Run({"extract", path, "-C", "out"});
     EXPECT_EQ(extract.status, 0) << extract.err;
@@ -48,9 +48,9 @@ TEST_F(RealArchivesTest, Big4ArchivesListExtractAndVerifyWithTheirNamesAndBytes)
         std::map<std::string, std::string> files;
     } cases[] = {
         {"big4-forward-slash.big",
-         "         7         69 art/image.txt\n        26         76 data/test.ini\n",
+         "         7         69          - art/image.txt\n        26         76          - data/test.ini\n",
          {{"art/image.txt", "blablba"}, {"data/test.ini", "This is a simple test file"}}},
-        {"big4-empty-entry-at-eof.big", "         0         50 read_me_for_test.txt\n",
+        {"big4-empty-entry-at-eof.big", "         0         50          - read_me_for_test.txt\n",
          {{"read_me_for_test.txt", ""}}},
     };
     for (const auto& c : cases) {

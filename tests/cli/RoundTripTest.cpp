@@ -49,8 +49,8 @@ TEST_F(RoundTripTest, CreateListExtractReproducesEveryByte)
     }
     std::map<std::string, std::string> listed;
     std::istringstream lines(list.out);
-    std::string size, offset, name;
-    while (lines >> size >> offset >> name)
+    std::string size, offset, unpacked, name;
+    while (lines >> size >> offset >> unpacked >> name)
         listed[name] = size;
     EXPECT_EQ(listed, expectedNames);
 

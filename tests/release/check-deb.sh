@@ -31,7 +31,7 @@ case $check in
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     archive=$fixtures/bigf-two-entries.big
-    expect_output "list $archive" "$(printf '%10d %10d a.txt\n%10d %10d c.txt' 16 52 16 68)" \
+    expect_output "list $archive" "$(printf '%10d %10d %10s a.txt\n%10d %10d %10s c.txt' 16 52 - 16 68 -)" \
                   "$("$cli" list "$archive")"
     "$cli" verify "$archive" >/dev/null || fail "verify $archive: exit $?"
     if "$cli" extract "$archive" -C "$scratch/out"; then
@@ -42,7 +42,7 @@ case $check in
     fi
     # "BIG4", the family's other signature, is read as well.
     archive=$fixtures/big4-forward-slash.big
-    expect_output "list $archive" "$(printf '%10d %10d art/image.txt\n%10d %10d data/test.ini' 7 69 26 76)" \
+    expect_output "list $archive" "$(printf '%10d %10d %10s art/image.txt\n%10d %10d %10s data/test.ini' 7 69 - 26 76 -)" \
                   "$("$cli" list "$archive")"
     if "$cli" extract "$archive" -C "$scratch/big4"; then
       expect_output "data/test.ini" "This is a simple test file" "$(cat "$scratch/big4/data/test.ini")"

@@ -51,7 +51,7 @@ case $check in
     listing=$("$wine_exec" "$unpacked/tarnquil-cli.exe" list two-entries.hog | tr -d '\r') || status=$?
     expect_output "list exit status" 0 "$status"
     expect_output "list two-entries.hog" \
-                  "$(printf '%10d %10d %s\n' 6 59 readme.txt 4 65 'sounds\step.wav')" "$listing"
+                  "$(printf '%10d %10d %10s %s\n' 6 59 - readme.txt 4 65 - 'sounds\step.wav')" "$listing"
     ;;
 
   *)

@@ -1,0 +1,177 @@
+// Entries stored as RefPack streams: how list marks them, what verify finds in a broken one,
+// and extract writing them as stored by default and unpacked with --decompress.
+#include "CliFixture.h"
+
+#include <cstdio>
+#include <sstream>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class CompressedEntriesTest : public CliTest {};
+
+// "abcd" and a long copy of it: 1032 bytes from 15.
+const std::string kPacked("\x10\xFB\x00\x04\x08"
+                          "\xE0" "abcd"
+                          "\xCC\x00\x03\xFF"
+                          "\xFC",
+                          15);
+const std::string kUnpacked = [] {
+    std::string text;
+    for (int i = 0; i < 258; ++i)
+        text += "abcd";
+    return text;
+}();
+// Declares 8 bytes, then copies from before the start of the output.
+const std::string kBroken("\x10\xFB\x00\x00\x08" "\x00\x00" "\xFC", 8);
+
+ArchiveBuilder MixedArchive()
+{
+    ArchiveBuilder archive;
+    archive.Add("plain.txt", "stored as it is").Add("art\\packed.tga", kPacked).Add("broken.dat", kBroken);
+    return archive;
+}
+
+TEST_F(CompressedEntriesTest, ListShowsTheUnpackedSizeOfCompressedEntries)
+{
+    const ArchiveBuilder archive = MixedArchive();
+    WriteArchive(archive);
+    const CliResult list = Run({"list", "test.hog"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::string o0 = std::to_string(archive.DataOffset(0));
+    const std::string o1 = std::to_string(archive.DataOffset(1));
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "%10d %10zu %10s plain.txt\n%10d %10zu %10d art\\packed.tga\n"
+                  "%10d %10zu %10d broken.dat\n",
+                  15, archive.DataOffset(0), "-", 15, archive.DataOffset(1), 1032, 8,
+                  archive.DataOffset(2), 8);
+    EXPECT_EQ(list.out, expected);
+
+    const CliResult json = Run({"list", "--json", "test.hog"});
+    EXPECT_THAT(json.out, HasSubstr("\"name\": \"plain.txt\", \"size\": 15, \"offset\": " + o0 +
+                                    ", \"compressed\": false, \"unpacked_size\": 15}"));
+    EXPECT_THAT(json.out, HasSubstr("\"size\": 15, \"offset\": " + o1 +
+                                    ", \"compressed\": true, \"unpacked_size\": 1032}"));
+}
+
+TEST_F(CompressedEntriesTest, ExtractWritesStoredBytesUnlessAskedToDecompress)
+{
+    WriteArchive(MixedArchive());
+    const CliResult stored = Run({"extract", "test.hog", "-C", "stored"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(FilesBelow("stored"),
+              (std::map<std::string, std::string>{{"plain.txt", "stored as it is"},
+                                                  {"art/packed.tga", kPacked},
+                                                  {"broken.dat", kBroken}}));
+
+    // The broken entry fails alone; an older file of its name is left as it was.
+    MakeFolder("unpacked");
+    WriteFile("unpacked/broken.dat", "older");
+    const CliResult unpacked =
+        Run({"extract", "--decompress", "--overwrite", "test.hog", "-C", "unpacked"});
+    EXPECT_EQ(unpacked.status, 1);
+    EXPECT_EQ(FilesBelow("unpacked"),
+              (std::map<std::string, std::string>{{"plain.txt", "stored as it is"},
+                                                  {"art/packed.tga", kUnpacked},
+                                                  {"broken.dat", "older"}}));
+    EXPECT_EQ(unpacked.err,
+              "tarnquil-cli: test.hog: entry 2 \"broken.dat\": skipped: compressed stream broken "
+              "at byte 5 of the entry: a copy from 1 bytes before the start of the output\n");
+
+    RemoveFolder("unpacked");
+    const CliResult fresh = Run({"extract", "--decompress", "test.hog", "-C", "unpacked", "broken.dat"});
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_EQ(NamesIn("unpacked"), std::vector<std::string>{});
+}
+
+TEST_F(CompressedEntriesTest, VerifyDecodesEveryCompressedEntryAndSaysWhereOneBreaks)
+{
+    const std::string cutOff = kPacked.substr(0, 12);
+    ArchiveBuilder archive = MixedArchive();
+    archive.Add("cut.tga", cutOff);
+    WriteArchive(archive);
+    const CliResult verify = Run({"verify", "test.hog"});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.out,
+              "test.hog: entry 2 \"broken.dat\": compressed stream broken at byte 5 of the entry: "
+              "a copy from 1 bytes before the start of the output\n"
+              "test.hog: entry 3 \"cut.tga\": compressed stream broken at byte 10 of the entry: "
+              "a 4-byte command is cut off by the end of the stream\n"
+              "test.hog: 2 problems in 4 entries\n");
+
+    ArchiveBuilder whole;
+    whole.Add("packed", kPacked).Add("empty", "");
+    WriteArchive(whole, "whole.hog");
+    EXPECT_EQ(Run({"verify", "whole.hog"}).status, 0);
+}
+
+// Text that a stream makes far smaller, bytes that it cannot, and files too small to gain.
+std::map<std::string, std::string> PackingTree()
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "row " + std::to_string(i % 97) + ": the same words again\n";
+    return {{"text.txt", text}, {"noise.bin", GeneratedBytes(20000, 7)}, {"empty", ""},
+            {"one", "1"}, {"sub/again.txt", text.substr(100, 50000)}};
+}
+
+std::map<std::string, std::string> Listed(const std::string& listing)
+{
+    std::map<std::string, std::string> unpacked;
+    std::istringstream lines(listing);
+    std::string size, offset, column, name;
+    while (lines >> size >> offset >> column >> name)
+        unpacked[name] = column;
+    return unpacked;
+}
+
+TEST_F(CompressedEntriesTest, CreateCompressPacksWhatGetsSmallerAndDecompressGivesEveryByteBack)
+{
+    const std::map<std::string, std::string> tree = PackingTree();
+    for (const auto& [name, bytes] : tree)
+        WriteFile("src/" + name, bytes);
+    const CliResult create = Run({"create", "--compress", "game.hog", "src"});
+    ASSERT_EQ(create.status, 0) << create.err;
+
+    const CliResult list = Run({"list", "game.hog"});
+    EXPECT_EQ(Listed(list.out),
+              (std::map<std::string, std::string>{{"text.txt", std::to_string(tree.at("text.txt").size())},
+                                                  {"sub\\again.txt", "50000"},
+                                                  {"noise.bin", "-"}, {"empty", "-"}, {"one", "-"}}));
+    EXPECT_EQ(Run({"verify", "game.hog"}).status, 0);
+
+    const CliResult unpacked = Run({"extract", "--decompress", "game.hog", "-C", "unpacked"});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(FilesBelow("unpacked"), tree);
+
+    // As stored, the packed entries are streams, much smaller than their files.
+    ASSERT_EQ(Run({"extract", "game.hog", "-C", "stored"}).status, 0);
+    const std::string stream = ReadFile("stored/text.txt");
+    EXPECT_EQ(stream.substr(0, 2), "\x10\xFB");
+    EXPECT_LT(stream.size(), tree.at("text.txt").size() / 4);
+    EXPECT_EQ(ReadFile("stored/noise.bin"), tree.at("noise.bin"));
+}
+
+TEST_F(CompressedEntriesTest, AddCompressPacksOnlyTheFilesItAdds)
+{
+    const std::map<std::string, std::string> tree = PackingTree();
+    for (const auto& [name, bytes] : tree)
+        WriteFile("src/" + name, bytes);
+    ASSERT_EQ(Run({"create", "game.hog", "src"}).status, 0);
+    WriteFile("new.txt", tree.at("text.txt") + "and one more line\n");
+
+    const CliResult add = Run({"add", "--compress", "game.hog", "new.txt", "--as", "text.txt"});
+    ASSERT_EQ(add.status, 0) << add.err;
+    const std::map<std::string, std::string> listed = Listed(Run({"list", "game.hog"}).out);
+    EXPECT_EQ(listed.at("text.txt"), std::to_string(tree.at("text.txt").size() + 18));
+    EXPECT_EQ(listed.at("sub\\again.txt"), "-");
+
+    ASSERT_EQ(Run({"extract", "--decompress", "game.hog", "-C", "out"}).status, 0);
+    std::map<std::string, std::string> expected = tree;
+    expected["text.txt"] += "and one more line\n";
+    EXPECT_EQ(FilesBelow("out"), expected);
+}
+
+}  // namespace
