@@ -58,8 +58,13 @@ void PrintArchiveError(const std::string& archive, const std::string& reason)
 void PrintEntryError(const std::string& archive, int64_t index, const std::string& name,
                      const std::string& reason)
 {
-    PrintError(archive + ": entry " + std::to_string(index) + " \"" + PrintableName(name) +
-               "\": " + reason);
+    PrintError(EntryErrorText(archive, index, name, reason));
+}
+
+std::string EntryErrorText(const std::string& archive, int64_t index, const std::string& name,
+                           const std::string& reason)
+{
+    return archive + ": entry " + std::to_string(index) + " \"" + PrintableName(name) + "\": " + reason;
 }
 
 }  // namespace cli

@@ -22,5 +22,8 @@ void PrintError(const std::string& text);
 void PrintArchiveError(const std::string& archive, const std::string& reason);
 void PrintEntryError(const std::string& archive, int64_t index, const std::string& name,
                      const std::string& reason);
+// The text PrintEntryError prints after "tarnquil-cli: ".
+std::string EntryErrorText(const std::string& archive, int64_t index, const std::string& name,
+                           const std::string& reason);
 
 }  // namespace cli

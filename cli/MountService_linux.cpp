@@ -228,6 +228,11 @@ void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fus
         fuse_reply_err(request, error);
         return;
     }
+    if (plan.unpacked) {
+        fuse_reply_buf(request, reinterpret_cast<const char*>(plan.unpacked->data()) + plan.unpackedOffset,
+                       plan.count);
+        return;
+    }
     fuse_bufvec data = FUSE_BUFVEC_INIT(plan.count);
     data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
     data.buf[0].fd = archive.Descriptor();
@@ -304,6 +309,31 @@ private:
     int m_nError;
 };
 
+// Where the background process reports what it finds while serving: the terminal the
+// command was started from, if stderr is one, else nowhere (a pipe or file held open by the
+// daemon would keep whoever reads it waiting for its end). Keeps its own copy of stderr
+// across the detaching, which points stderr at /dev/null.
+class CStderrKeeper
+{
+public:
+    CStderrKeeper() : m_nFd(::isatty(STDERR_FILENO) ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1) {}
+    CStderrKeeper(const CStderrKeeper&) = delete;
+    CStderrKeeper& operator=(const CStderrKeeper&) = delete;
+    ~CStderrKeeper()
+    {
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    void Restore() const
+    {
+        if (m_nFd >= 0)
+            ::dup2(m_nFd, STDERR_FILENO);
+    }
+
+private:
+    int m_nFd;
+};
+
 // One FUSE session: made, its signal handlers set, mounted; undone in reverse order.
 class CFuseSession
 {
@@ -352,8 +382,9 @@ private:
 int ServeArchiveMount(const MountRequest& request)
 {
     ServedArchive served;
-    if (!served.archive.Open(request.archive))
+    if (!served.archive.Open(request.archive, request.decompress))
         return kExitBadUsage;
+    served.archive.SetReporter([](const std::string& text) { cli::PrintError(text); });
     const std::string mountPoint = AbsolutePath(request.mountPoint);
     struct stat status;
     if (mountPoint.empty() || ::stat(mountPoint.c_str(), &status) != 0) {
@@ -388,10 +419,13 @@ int ServeArchiveMount(const MountRequest& request)
         return kExitBadUsage;
     }
     // Returns in the background process only, once the parent has gone with status 0.
+    const CStderrKeeper terminal;
     if (fuse_daemonize(request.foreground ? 1 : 0) != 0) {
         cli::PrintError("mount: cannot go into the background");
         return kExitBadUsage;
     }
+    if (!request.foreground)
+        terminal.Restore();
     fuse_session_loop_mt(session.Session(), 0);
     return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include "archive/ByteOrder.h"
 #include "cli/Messages.h"
 #include "cli/OpenedArchive.h"
+#include "cli/PackedEntry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,10 +17,16 @@ constexpr uint64_t kFirstIndexRead = 64 << 10;
 constexpr uint64_t kGuessedRecordBytes = 64;
 constexpr size_t kCountOffset = 8;
 
+// The longest RefPack header: flags, magic, two 4-byte sizes.
+constexpr size_t kMaxRefPackHeader = 10;
+// Unpacked entries kept beyond the one in use, so that the reads of one file decode it once.
+constexpr size_t kUnpackedCacheBytes = 64 << 20;
+
 }  // namespace
 
-bool CMountedArchive::Open(const std::string& path)
+bool CMountedArchive::Open(const std::string& path, bool decompress)
 {
+    m_path = path;
     std::string error;
     if (!m_file.Open(path, error)) {
         cli::PrintArchiveError(path, "cannot open: " + error);
@@ -31,6 +38,31 @@ bool CMountedArchive::Open(const std::string& path)
     for (const LeftOutEntry& left : m_tree.LeftOut())
         cli::PrintEntryError(path, left.entry, m_index.entries[left.entry].name,
                              "left out: " + left.reason);
+    return !decompress || FindPackedEntries(path);
+}
+
+// Each file's first bytes, read for a header; the stream behind it is only decoded when read.
+bool CMountedArchive::FindPackedEntries(const std::string& path)
+{
+    m_packed.assign(m_tree.NodeCount(), false);
+    for (uint32_t id = 0; id < m_tree.NodeCount(); ++id) {
+        const MountNode& node = m_tree.Node(id);
+        if (node.folder)
+            continue;
+        const ArchiveEntry& entry = m_index.entries[node.entry];
+        uint8_t start[kMaxRefPackHeader];
+        const size_t length = std::min<size_t>(entry.size, sizeof start);
+        int errorNumber = 0;
+        if (!m_file.ReadAt(entry.offset, start, length, errorNumber)) {
+            cli::PrintArchiveError(path, std::string("cannot read: ") + std::strerror(errorNumber));
+            return false;
+        }
+        RefPackHeader header;
+        if (ReadRefPackHeader(start, length, header)) {
+            m_packed[id] = true;
+            m_tree.SetSize(id, header.unpackedSize);
+        }
+    }
     return true;
 }
 
@@ -72,9 +104,73 @@ int CMountedArchive::PlanRead(uint32_t id, uint64_t offset, size_t size, ReadPla
     plan = ReadPlan();
     if (offset >= node.size)
         return 0;
+    plan.count = static_cast<size_t>(std::min<uint64_t>(size, node.size - offset));
+    if (!m_packed.empty() && m_packed[id]) {
+        int error = 0;
+        plan.unpacked = Unpacked(id, error);
+        if (!plan.unpacked)
+            return error;
+        plan.unpackedOffset = static_cast<size_t>(offset);
+        return 0;
+    }
     if (!m_file.Unchanged())
         return EIO;
     plan.archiveOffset = m_index.entries[node.entry].offset + offset;
-    plan.count = static_cast<size_t>(std::min<uint64_t>(size, node.size - offset));
     return 0;
+}
+
+CMountedArchive::Bytes CMountedArchive::Unpacked(uint32_t id, int& error) const
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_cacheLock);
+        const auto cached = m_cached.find(id);
+        if (cached != m_cached.end()) {
+            m_recent.splice(m_recent.begin(), m_recent, cached->second);
+            return cached->second->second;
+        }
+        if (m_broken.count(id)) {
+            error = EIO;
+            return nullptr;
+        }
+    }
+    // Read and decoded outside the lock, so readers of other entries go on meanwhile.
+    const int32_t index = m_tree.Node(id).entry;
+    const ArchiveEntry& entry = m_index.entries[index];
+    std::shared_ptr<std::vector<uint8_t>> unpacked;
+    std::string problem;
+    try {
+        std::vector<uint8_t> packed(entry.size);
+        if (!m_file.Unchanged() || !m_file.ReadAt(entry.offset, packed.data(), packed.size(), error) ||
+            !m_file.Unchanged()) {
+            error = EIO;
+            return nullptr;
+        }
+        unpacked = std::make_shared<std::vector<uint8_t>>();
+        if (!UnpackEntryBytes(packed.data(), packed.size(), *unpacked, problem))
+            unpacked.reset();
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+        return nullptr;
+    }
+
+    const std::lock_guard<std::mutex> hold(m_cacheLock);
+    if (!unpacked) {
+        if (m_broken.insert(id).second && m_report)
+            m_report(cli::EntryErrorText(m_path, index, entry.name, problem));
+        error = EIO;
+        return nullptr;
+    }
+    // Another reader may have decoded it meanwhile; the first one kept stays.
+    const auto cached = m_cached.find(id);
+    if (cached != m_cached.end())
+        return cached->second->second;
+    m_recent.emplace_front(id, unpacked);
+    m_cached[id] = m_recent.begin();
+    m_cachedBytes += unpacked->size();
+    while (m_cachedBytes > kUnpackedCacheBytes && m_recent.size() > 1) {
+        m_cachedBytes -= m_recent.back().second->size();
+        m_cached.erase(m_recent.back().first);
+        m_recent.pop_back();
+    }
+    return unpacked;
 }

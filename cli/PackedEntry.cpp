@@ -16,9 +16,15 @@ bool UnpackEntry(const COpenedArchive& archive, int32_t i, std::vector<uint8_t>&
                  std::string& error)
 {
     const ArchiveEntry& entry = archive.index.entries[i];
+    return UnpackEntryBytes(archive.mapping.Data() + entry.offset, entry.size, output, error);
+}
+
+bool UnpackEntryBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& output,
+                      std::string& error)
+{
     RefPackDecodeResult result;
     try {
-        result = DecodeRefPack(archive.mapping.Data() + entry.offset, entry.size, output);
+        result = DecodeRefPack(data, size, output);
     } catch (const std::bad_alloc&) {
         output.clear();
         error = "not enough memory to decompress it";

@@ -19,3 +19,7 @@ bool ReadPackedHeader(const COpenedArchive& archive, int32_t i, RefPackHeader& h
 // entry: ...".
 bool UnpackEntry(const COpenedArchive& archive, int32_t i, std::vector<uint8_t>& output,
                  std::string& error);
+
+// The same for the entry's bytes held in memory.
+bool UnpackEntryBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& output,
+                      std::string& error);

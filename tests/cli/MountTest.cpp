@@ -86,6 +86,24 @@ std::set<int> Distinct(const std::multiset<int>& entries)
     return std::set<int>(entries.begin(), entries.end());
 }
 
+// Reads the whole file; the errno of the first failure, or 0.
+int ReadError(const std::string& path, std::string* bytes = nullptr)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    std::string all;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        all.append(buffer, static_cast<size_t>(n));
+    const int error = n < 0 ? errno : 0;
+    ::close(fd);
+    if (bytes)
+        *bytes = all;
+    return error;
+}
+
 class MountTest : public CliTest
 {
 protected:
@@ -186,6 +204,50 @@ TEST_F(MountTest, ShowsTheTreeAndBytesThatExtractWritesForTheRealArchives)
         GTEST_SKIP() << "archives written by other tools are not here: " << TARNQUIL_REAL_FIXTURES_DIR;
     for (const char* name : {"bigf-two-entries.big", "big4-forward-slash.big", "big4-empty-entry-at-eof.big"})
         ExpectMountShowsWhatExtractWrites(RealFixture(name), name);
+}
+
+TEST_F(MountTest, DecompressShowsCompressedEntriesUnpackedAsExtractDecompressWritesThem)
+{
+    // Text packs well, random bytes not at all: create stores a mix.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i % 97) + " of a text that repeats\n";
+    WriteFile("tree/scripts/long.lua", text);
+    WriteFile("tree/scripts/short.lua", "return 1\n");
+    WriteFile("tree/art/noise.tga", GeneratedBytes(300000, 5));
+    WriteFile("tree/art/big.txt", text + text + text);
+    const CliResult create = Run({"create", "--compress", "packed.hog", "tree"});
+    ASSERT_EQ(create.status, 0) << create.err;
+    ASSERT_LT(ReadFile("packed.hog").size(), text.size()) << "nothing was compressed";
+
+    RemoveFolder("out");
+    ASSERT_EQ(Run({"extract", "--decompress", "packed.hog", "-C", "out"}).status, 0);
+    const std::unique_ptr<CMountProcess> unpacked = Mount("packed.hog", {"--decompress"});
+    ASSERT_TRUE(unpacked->Mounted()) << unpacked->Stderr();
+    EXPECT_EQ(TreeBelow(Work("mnt")), TreeBelow(Work("tree")));
+    EXPECT_EQ(TreeBelow(Work("mnt")), TreeBelow(Work("out")));
+    EXPECT_EQ(fs::file_size(Work("mnt/art/big.txt")), 3 * text.size());
+    EXPECT_EQ(unpacked->Unmount(), 0) << unpacked->Stderr();
+    // Without it, the entries as stored, as extract writes them.
+    ExpectMountShowsWhatExtractWrites("packed.hog", "as stored");
+}
+
+TEST_F(MountTest, ABrokenStreamGivesIoErrorsAndIsReportedOnce)
+{
+    // Declares 8 bytes, then copies from before the start of the output.
+    const std::string broken("\x10\xFB\x00\x00\x08" "\x00\x00" "\xFC", 8);
+    ArchiveBuilder archive;
+    archive.Add("plain.txt", "stored as it is").Add("broken.dat", broken);
+    WriteDatedArchive(archive);
+    const std::unique_ptr<CMountProcess> mount = Mount("test.hog", {"--decompress"});
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    EXPECT_EQ(fs::file_size(Work("mnt/broken.dat")), 8u);
+    EXPECT_EQ(ReadError(Work("mnt/broken.dat")), EIO);
+    EXPECT_EQ(ReadError(Work("mnt/broken.dat")), EIO);
+    EXPECT_EQ(ReadFile("mnt/plain.txt"), "stored as it is");
+    EXPECT_EQ(mount->Unmount(), 0);
+    EXPECT_EQ(EntriesNamed(mount->Stderr()), std::multiset<int>{1}) << mount->Stderr();
+    EXPECT_THAT(mount->Stderr(), HasSubstr("entry 1 \"broken.dat\": compressed stream broken at byte"));
 }
 
 TEST_F(MountTest, FilesAreReadOnlyAndDatedAndSizedAsTheArchiveSays)
@@ -292,24 +354,6 @@ TEST_F(MountTest, ParallelReadersAllSeeTheEntriesBytes)
         reader.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
-}
-
-// Reads the whole file; the errno of the first failure, or 0.
-int ReadError(const std::string& path, std::string* bytes = nullptr)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return errno;
-    std::string all;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        all.append(buffer, static_cast<size_t>(n));
-    const int error = n < 0 ? errno : 0;
-    ::close(fd);
-    if (bytes)
-        *bytes = all;
-    return error;
 }
 
 TEST_F(MountTest, AnArchiveChangedInPlaceGivesIoErrorsAndTheMountStaysUntilUnmounted)
