@@ -11,6 +11,7 @@ declare -A _tarnquil_cli_command_options=(
   [delete]=""
   [rename]=""
   [verify]=""
+  [mount]="--foreground --decompress"
 )
 # Options whose value is a folder.
 _tarnquil_cli_folder_options="-C --directory"
@@ -43,6 +44,17 @@ _tarnquil_cli()
     return
   fi
   compopt -o filenames 2>/dev/null
+  # mount ARCHIVE MOUNTPOINT: a folder once the archive is given.
+  if [ "$command" = mount ]; then
+    local word operands=0
+    for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
+      [[ $word == -* ]] || operands=$((operands + 1))
+    done
+    if [ "$operands" -ge 1 ]; then
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return
+    fi
+  fi
   COMPREPLY=($(compgen -f -- "$cur"))
 }
 complete -F _tarnquil_cli tarnquil-cli
