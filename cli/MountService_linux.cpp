@@ -6,7 +6,7 @@
 // attributes, and data goes from the archive's descriptor to the kernel by splice, without
 // a copy through this process and without a mapping.
 
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
@@ -377,6 +377,24 @@ private:
     bool m_bMounted = false;
 };
 
+// The multi-threaded loop's settings (the defaults), released after the loop.
+class CLoopConfig
+{
+public:
+    CLoopConfig() : m_pConfig(fuse_loop_cfg_create()) {}
+    CLoopConfig(const CLoopConfig&) = delete;
+    CLoopConfig& operator=(const CLoopConfig&) = delete;
+    ~CLoopConfig()
+    {
+        if (m_pConfig)
+            fuse_loop_cfg_destroy(m_pConfig);
+    }
+    fuse_loop_config* Config() const { return m_pConfig; }
+
+private:
+    fuse_loop_config* m_pConfig;
+};
+
 }  // namespace
 
 int ServeArchiveMount(const MountRequest& request)
@@ -426,6 +444,11 @@ int ServeArchiveMount(const MountRequest& request)
     }
     if (!request.foreground)
         terminal.Restore();
-    fuse_session_loop_mt(session.Session(), 0);
+    const CLoopConfig loop;
+    if (!loop.Config()) {
+        cli::PrintError("mount: not enough memory");
+        return kExitBadUsage;
+    }
+    fuse_session_loop_mt(session.Session(), loop.Config());
     return kExitOk;
 }
