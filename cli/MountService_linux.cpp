@@ -1,10 +1,12 @@
 // The mount itself: a FUSE file system (libfuse3, the low-level interface) over a
 // CMountedArchive. Inode numbers are the tree's node ids plus one (the root is FUSE's 1);
 // nothing is ever forgotten since the tree lives as long as the mount. The tree never
-// changes, so the kernel may keep names, attributes, misses and file pages as long as it
-// likes: files need no open request (where the kernel can do without), listings carry the
-// attributes, and data goes from the archive's descriptor to the kernel by splice, without
-// a copy through this process and without a mapping.
+// changes, so the kernel may keep names, attributes, misses, listings and file pages as long
+// as it likes; files and folders need no open request (where the kernel can do without), and
+// data goes from the archive's descriptor to the kernel by splice, without a copy through
+// this process and without a mapping. Listings are plain: with the attributes in them
+// (readdirplus) the kernel makes an inode for every name listed, which makes a walk of
+// 100,000 entries slower than the lookups it saves a reader of every file.
 
 #define FUSE_USE_VERSION 312
 
@@ -35,7 +37,9 @@ constexpr char kFuseDevice[] = "/dev/fuse";
 struct ServedArchive
 {
     CMountedArchive archive;
-    bool openNeedsNoReply = false;  // the kernel takes ENOSYS from open as "nothing to do"
+    // The kernel takes ENOSYS from open and opendir as "nothing to do" and stops asking.
+    bool openNeedsNoReply = false;
+    bool openDirNeedsNoReply = false;
 };
 
 const ServedArchive& ServedOf(fuse_req_t request)
@@ -87,14 +91,17 @@ fuse_entry_param EntryOf(const CMountedArchive& archive, uint32_t id)
 
 void OnInit(void* data, fuse_conn_info* connection)
 {
-    // Listings always carry the attributes: a walk of the tree then needs no lookups.
-    connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
+    ServedArchive& served = *static_cast<ServedArchive*>(data);
+    connection->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
     if (connection->capable & FUSE_CAP_SPLICE_WRITE)
         connection->want |= FUSE_CAP_SPLICE_WRITE;
-    // Opening a file then costs no round trip; OnOpen says so once.
     if (connection->capable & FUSE_CAP_NO_OPEN_SUPPORT) {
         connection->want |= FUSE_CAP_NO_OPEN_SUPPORT;
-        static_cast<ServedArchive*>(data)->openNeedsNoReply = true;
+        served.openNeedsNoReply = true;
+    }
+    if (connection->capable & FUSE_CAP_NO_OPENDIR_SUPPORT) {
+        connection->want |= FUSE_CAP_NO_OPENDIR_SUPPORT;
+        served.openDirNeedsNoReply = true;
     }
 }
 
@@ -138,6 +145,10 @@ void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
         fuse_reply_err(request, ENOTDIR);
         return;
     }
+    if (ServedOf(request).openDirNeedsNoReply) {
+        fuse_reply_err(request, ENOSYS);
+        return;
+    }
     info->cache_readdir = 1;
     info->keep_cache = 1;
     fuse_reply_open(request, info);
@@ -145,7 +156,7 @@ void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 
 // Positions in a listing: 0 ".", 1 "..", then the children in order; each entry carries the
 // position of the next one.
-void ReplyListing(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, bool plus)
+void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
     const CMountedArchive& archive = ArchiveOf(request);
     const uint32_t id = NodeOf(archive, inode);
@@ -161,32 +172,14 @@ void ReplyListing(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offse
          ++position) {
         const uint32_t child = position == 0 ? id : position == 1 ? folder.parent : folder.children[position - 2];
         name = position == 0 ? "." : position == 1 ? ".." : std::string(archive.Tree().Node(child).name);
-        const off_t next = static_cast<off_t>(position + 1);
-        size_t needed;
-        if (plus) {
-            const fuse_entry_param entry = EntryOf(archive, child);
-            needed = fuse_add_direntry_plus(request, buffer.data() + used, size - used, name.c_str(),
-                                            &entry, next);
-        } else {
-            const struct stat status = NodeStatus(archive, child);
-            needed = fuse_add_direntry(request, buffer.data() + used, size - used, name.c_str(),
-                                       &status, next);
-        }
+        const struct stat status = NodeStatus(archive, child);
+        const size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used, name.c_str(),
+                                                &status, static_cast<off_t>(position + 1));
         if (needed > size - used)
             break;
         used += needed;
     }
     fuse_reply_buf(request, buffer.data(), used);
-}
-
-void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
-{
-    ReplyListing(request, inode, size, offset, false);
-}
-
-void OnReadDirPlus(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
-{
-    ReplyListing(request, inode, size, offset, true);
 }
 
 void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
@@ -233,6 +226,9 @@ void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fus
                        plan.count);
         return;
     }
+    // The kernel splices the bytes from the descriptor. A truncation in the moment between
+    // PlanRead's check and the splice shortens this one reply instead of failing it; every
+    // later read sees the change and fails.
     fuse_bufvec data = FUSE_BUFVEC_INIT(plan.count);
     data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
     data.buf[0].fd = archive.Descriptor();
@@ -260,7 +256,6 @@ fuse_lowlevel_ops Operations()
     ops.getattr = OnGetAttr;
     ops.opendir = OnOpenDir;
     ops.readdir = OnReadDir;
-    ops.readdirplus = OnReadDirPlus;
     ops.open = OnOpen;
     ops.read = OnRead;
     ops.statfs = OnStatFs;

@@ -24,28 +24,14 @@
 #   removed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-5}
-if [ "$runs" -lt 3 ]; then
-  echo "at least 3 runs" >&2
-  exit 2
-fi
-cli=${TARNQUIL_CLI:-$root/build/native/cli/tarnquil-cli}
-generator=${TARNQUIL_MAKE_ARCHIVES:-$root/build/bench-native/bench/tarnquil_make_bench_archives}
-archives=${TARNQUIL_BENCH_ARCHIVES:-/tmp/tarnquil-bench/window}
-data=${TARNQUIL_BENCH_DATA:-/tmp/tarnquil-bench/edit}
-for program in "$cli" "$generator" /usr/bin/time; do
-  [ -x "$program" ] || { echo "$program is needed (scripts/bench.sh builds it)" >&2; exit 2; }
-done
+. "$root/bench/cli/common.sh"
+bench_setup "${1:-}" 5 3 edit
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (scripts/install-deps.sh)" >&2; exit 2; }
 
 "$generator" "$archives" >&2
 rm -rf "$data"
 mkdir -p "$data"
 trap 'rm -rf "$data"' EXIT
-
-now() { date +%s.%N; }
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # Runs a command under GNU time; prints "SECONDS PEAK_KIB".
 measure() {

@@ -13,7 +13,8 @@
 #   - find: find MOUNTPOINT -type f | wc -l on the small archive (the count is checked);
 #   - cat small: find MOUNTPOINT -type f -exec cat {} + on the small archive;
 #   - cat large: the same on the large archive, beside cat of the archive file itself (the
-#     limit: the same bytes with no file system in between).
+#     limit: the same bytes with no file system in between), then once more in the same
+#     mount (what each file system lets the kernel keep).
 # A measure that has not finished after TARNQUIL_MOUNT_BENCH_LIMIT seconds (default 120) is
 # stopped and shown as "> LIMIT". After the runs our mount must show the generator's trees
 # byte for byte (diff -r). Prints a markdown table (median seconds, MiB/s for the large
@@ -28,20 +29,10 @@
 #   /tmp/tarnquil-bench/mount), removed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-runs=${1:-3}
-if [ "$runs" -lt 1 ]; then
-  echo "at least 1 run" >&2
-  exit 2
-fi
-cli=${TARNQUIL_CLI:-$root/build/native/cli/tarnquil-cli}
-generator=${TARNQUIL_MAKE_ARCHIVES:-$root/build/bench-native/bench/tarnquil_make_bench_archives}
-archives=${TARNQUIL_BENCH_ARCHIVES:-/tmp/tarnquil-bench/window}
-data=${TARNQUIL_BENCH_DATA:-/tmp/tarnquil-bench/mount}
+. "$root/bench/cli/common.sh"
+bench_setup "${1:-}" 3 1 mount
 limit=${TARNQUIL_MOUNT_BENCH_LIMIT:-120}
-for program in "$cli" "$generator"; do
-  [ -x "$program" ] || { echo "$program is needed (scripts/bench.sh builds it)" >&2; exit 2; }
-done
-for program in archivemount fuse-zip fusermount3 tar zip bc; do
+for program in archivemount fuse-zip fusermount3 tar zip bc python3; do
   command -v "$program" >/dev/null || { echo "$program is needed (scripts/install-deps.sh)" >&2; exit 2; }
 done
 [ -r /dev/fuse ] || { echo "FUSE is not available here (/dev/fuse)" >&2; exit 2; }
@@ -64,14 +55,12 @@ large=large
 for set in "$small" "$large"; do
   (cd "$archives/$set.tree" && tar -cf "$data/$set.tar" . && zip -0 -r -q "$data/$set.zip" .)
 done
-last=$("$cli" list "$archives/$small.hog" | tail -1 | awk '{ print $3 }' | tr '\\' '/')
+last=$("$cli" list --json "$archives/$small.hog" | python3 -c '
+import json, sys
+print(json.load(sys.stdin)["entries"][-1]["name"].replace("\\", "/"))')
+[ -f "$archives/$small.tree/$last" ] || { echo "the last entry, $last, is not in the tree" >&2; exit 1; }
 files=$(find "$archives/$small.tree" -type f | wc -l)
 large_bytes=$(du -sb --apparent-size "$archives/$large.tree" | cut -f1)
-
-now() { date +%s.%N; }
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # The archive a contestant mounts for a set, and its mount command.
 archive_of() {
@@ -128,9 +117,16 @@ for ((run = 0; run < runs; run++)); do
             echo "$tool shows $(cat "$data/count") files, not $files" >&2
             exit 1
           fi ;;
-        cat-small|cat-large)
+        cat-small)
           mount_with "$tool" "$archive"
           result=$(timed sh -c 'find "$1" -type f -exec cat {} + >/dev/null' sh "$mnt") ;;
+        cat-large)
+          mount_with "$tool" "$archive"
+          result=$(timed sh -c 'find "$1" -type f -exec cat {} + >/dev/null' sh "$mnt")
+          # Once more in the same mount: what the file system lets the kernel keep.
+          again=$(timed sh -c 'find "$1" -type f -exec cat {} + >/dev/null' sh "$mnt")
+          seconds[cat-large-again,$tool]+="$again "
+          echo "run $((run + 1)) cat-large again $tool: $again s" >&2 ;;
       esac
       unmount
       seconds[$measure,$tool]+="$result "
@@ -160,7 +156,7 @@ figure() {
   fi
 }
 throughput() {
-  local values=${seconds[cat-large,$1]}
+  local values=${seconds[${2:-cat-large},$1]}
   if [[ $values == *limit* ]]; then
     echo "< $((large_bytes / 1048576 / limit)) MiB/s"
   else
@@ -178,6 +174,7 @@ table=$(
   echo "| cat of every file, $files entries | $(figure cat-small tarnquil) | $(figure cat-small archivemount) | $(figure cat-small fuse-zip) | |"
   echo "| cat of every file, 320 large entries ($((large_bytes / 1048576)) MiB) | $(figure cat-large tarnquil) | $(figure cat-large archivemount) | $(figure cat-large fuse-zip) | $(figure cat-large cat) |"
   echo "| the same as throughput | $(throughput tarnquil) | $(throughput archivemount) | $(throughput fuse-zip) | $(throughput cat) |"
+  echo "| the large entries again, in the same mount | $(throughput tarnquil cat-large-again) | $(throughput archivemount cat-large-again) | $(throughput fuse-zip cat-large-again) | |"
 )
 echo "$table"
 echo "$table" >"$root/bench/cli/mount-results.md"
