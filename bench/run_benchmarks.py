@@ -332,6 +332,8 @@ def main():
                         "placed in the document's cli-bench section")
     parser.add_argument("--edit-table", help="markdown table of the in-place edit benchmark, "
                         "placed in the document's edit-bench section")
+    parser.add_argument("--compression-table", help="markdown table of RefPack against zlib, "
+                        "placed in the document's compression-bench section")
     parser.add_argument("--report-only", action="store_true",
                         help="make the tables and plot from --results without measuring")
     args = parser.parse_args()
@@ -361,6 +363,9 @@ def main():
             replace_section(Path(args.document), Path(args.cli_table).read_text(), "cli-bench")
         if args.edit_table:
             replace_section(Path(args.document), Path(args.edit_table).read_text(), "edit-bench")
+        if args.compression_table:
+            replace_section(Path(args.document), Path(args.compression_table).read_text(),
+                            "compression-bench")
     if args.plot:
         plot(records, Path(args.plot))
 
