@@ -4,6 +4,7 @@
 #include "cli/Messages.h"
 #include "cli/ProgressBar.h"
 #include "cli/RangeCopy.h"
+#include "cli/SourcePacker.h"
 #include "cli/TemporaryFileGuard.h"
 
 #include <memory>
@@ -13,6 +14,12 @@ namespace {
 bool WritePiece(cli::COutputFile& out, const CReadOnlyFileMapping* source, const DataPiece& piece,
                 CProgressBar& bar, std::string& error)
 {
+    if (piece.packer) {
+        if (!piece.packer->WriteStream(piece.packedFile, out, error))
+            return false;
+        bar.Advance(piece.size, 0);
+        return true;
+    }
     if (piece.path) {
         if (!out.AppendFile(*piece.path, piece.size, error)) {
             error = *piece.path + ": " + error;

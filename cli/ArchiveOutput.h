@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class CSourcePacker;
+
 // The data of one entry of an archive being written: a file's bytes, or a range of the
 // archive being edited.
 struct DataPiece
@@ -14,6 +16,8 @@ struct DataPiece
     const std::string* path = nullptr;  // the file; null for a range of the old archive
     uint64_t offset = 0;                // start of the range in the old archive
     uint64_t size = 0;
+    const CSourcePacker* packer = nullptr;  // set: the file's RefPack stream from the packer
+    size_t packedFile = 0;                  // which of the packer's files
 };
 
 // Writes the archive of `plan` to a new file beside `target`, with each piece's data in turn,

@@ -13,6 +13,7 @@
 #include "cli/FileSystem.h"
 #include "cli/Messages.h"
 #include "cli/SourceFiles.h"
+#include "cli/SourcePacker.h"
 
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli create [--format bigf|big4] ARCHIVE PATH...\n"
+    "Usage: tarnquil-cli create [--format bigf|big4] [--compress] ARCHIVE PATH...\n"
     "\n"
     "Packs each file PATH under its own name, and everything below each folder PATH\n"
     "under names relative to that folder (components joined with '\\'), into a new\n"
@@ -29,6 +30,10 @@ const char kHelp[] =
     "\n"
     "  --format bigf   a \"BIGF\" archive, which the window program opens (default)\n"
     "  --format big4   a \"BIG4\" archive, for the tools that want that signature\n"
+    "  --compress      store each file as a RefPack (QFS) stream where that makes it\n"
+    "                  smaller, the others as they are (the window program writes\n"
+    "                  entries out as stored; tarnquil-cli extract --decompress\n"
+    "                  unpacks them). Files above 512 MiB are stored as they are.\n"
     "\n"
     "The header and the block between index and data are laid out as other tools\n"
     "write them: the file size little-endian at 4, the first data offset minus one\n"
@@ -61,7 +66,8 @@ int RunCreate(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("create", args, {{0, "format", true}}, kHelp, parsed, status))
+    if (!ParseSubcommand("create", args, {{0, "format", true}, {0, "compress", false}}, kHelp,
+                         parsed, status))
         return status;
     if (parsed.operands.size() < 2)
         return BadUsage("create", "expects an ARCHIVE and at least one PATH", kHelp);
@@ -91,15 +97,25 @@ int RunCreate(const std::vector<std::string>& args)
     }
 
     const std::vector<SourceFile>& files = collector.Files();
+    CSourcePacker packer("create");
+    const bool compress = parsed.Has("compress");
+    if (compress && !packer.Pack(files)) {
+        cli::PrintError("create: " + target + ": not written");
+        return kExitBadUsage;
+    }
     std::vector<PlannedEntry> planned;
     std::vector<DataPiece> pieces;
     planned.reserve(files.size());
     pieces.reserve(files.size());
-    for (const SourceFile& file : files) {
-        planned.push_back({file.name, file.size});
+    for (size_t i = 0; i < files.size(); ++i) {
         DataPiece piece;
-        piece.path = &file.path;
-        piece.size = file.size;
+        piece.path = &files[i].path;
+        piece.size = compress ? packer.StoredSize(i) : files[i].size;
+        if (compress && packer.IsPacked(i)) {
+            piece.packer = &packer;
+            piece.packedFile = i;
+        }
+        planned.push_back({files[i].name, piece.size});
         pieces.push_back(piece);
     }
     ArchivePlan plan;

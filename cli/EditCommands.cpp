@@ -16,6 +16,7 @@
 #include "cli/OpenedArchive.h"
 #include "cli/PatternMatch.h"
 #include "cli/SourceFiles.h"
+#include "cli/SourcePacker.h"
 
 #include <cstdio>
 #include <string>
@@ -39,7 +40,7 @@ const char kEditEnd[] =
     "temporary file is left. Archives stay under 4 GiB.\n";
 
 const char kAddHelp[] =
-    "Usage: tarnquil-cli add ARCHIVE PATH... [--as NAME] [--prefix DIR]\n"
+    "Usage: tarnquil-cli add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]\n"
     "\n"
     "Adds each file PATH under its own name, and everything below each folder PATH\n"
     "under names relative to that folder (components joined with '\\'), replacing\n"
@@ -49,6 +50,9 @@ const char kAddHelp[] =
     "\n"
     "  --as NAME       store the one file PATH under NAME\n"
     "  --prefix DIR    put DIR and a '\\' before every name added\n"
+    "  --compress      store each file added as a RefPack (QFS) stream where that\n"
+    "                  makes it smaller (see create --help); entries already in\n"
+    "                  the archive keep their bytes\n"
     "\n";
 
 const char kDeleteHelp[] =
@@ -91,9 +95,10 @@ std::string Count(int64_t count, const char* what)
 }
 
 // Plans `edit` of the open archive and writes it over `path`; the additions' bytes come
-// from `files` (same order as edit.additions).
+// from `files` (same order as edit.additions), packed by `packer` where it packed them.
 int ApplyEdit(const char* command, const std::string& path, COpenedArchive& archive,
-              const ArchiveEdit& edit, const std::vector<SourceFile>& files)
+              const ArchiveEdit& edit, const std::vector<SourceFile>& files,
+              const CSourcePacker* packer = nullptr)
 {
     const std::string name = command;
     EditLayout layout;
@@ -119,6 +124,10 @@ int ApplyEdit(const char* command, const std::string& path, COpenedArchive& arch
             piece.offset = entry.sourceOffset;
         else
             piece.path = &files[static_cast<size_t>(entry.source)].path;
+        if (!entry.fromArchive && packer && packer->IsPacked(static_cast<size_t>(entry.source))) {
+            piece.packer = packer;
+            piece.packedFile = static_cast<size_t>(entry.source);
+        }
         pieces.push_back(piece);
     }
     if (!WriteArchiveBeside(command, path, layout.plan, pieces, &archive.mapping))
@@ -152,8 +161,8 @@ int RunAdd(const std::vector<std::string>& args)
     const std::string help = Help(kAddHelp);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}}, help.c_str(), parsed,
-                         status))
+    if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false}},
+                         help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() < 2)
         return BadUsage("add", "expects an ARCHIVE and at least one PATH", help.c_str());
@@ -181,10 +190,17 @@ int RunAdd(const std::vector<std::string>& args)
         cli::PrintError("add: " + path + ": not changed");
         return kExitBadUsage;
     }
+    const std::vector<SourceFile>& files = collector.Files();
+    CSourcePacker packer("add");
+    const bool compress = parsed.Has("compress");
+    if (compress && !packer.Pack(files)) {
+        cli::PrintError("add: " + path + ": not changed");
+        return kExitBadUsage;
+    }
     ArchiveEdit edit;
-    for (const SourceFile& file : collector.Files())
-        edit.additions.push_back({file.name, file.size});
-    return ApplyEdit("add", path, archive, edit, collector.Files());
+    for (size_t i = 0; i < files.size(); ++i)
+        edit.additions.push_back({files[i].name, compress ? packer.StoredSize(i) : files[i].size});
+    return ApplyEdit("add", path, archive, edit, files, compress ? &packer : nullptr);
 }
 
 int RunDelete(const std::vector<std::string>& args)

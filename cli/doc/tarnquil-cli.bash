@@ -5,9 +5,9 @@
 declare -A _tarnquil_cli_command_options=(
   [list]="--json"
   [info]=""
-  [extract]="-C --directory --flat --overwrite"
-  [create]="--format"
-  [add]="--as --prefix"
+  [extract]="-C --directory --flat --overwrite --decompress"
+  [create]="--format --compress"
+  [add]="--as --prefix --compress"
   [delete]=""
   [rename]=""
   [verify]=""

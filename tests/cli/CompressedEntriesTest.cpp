@@ -3,6 +3,7 @@
 #include "CliFixture.h"
 
 #include <cstdio>
+#include <sstream>
 
 using ::testing::HasSubstr;
 
@@ -104,6 +105,73 @@ TEST_F(CompressedEntriesTest, VerifyDecodesEveryCompressedEntryAndSaysWhereOneBr
     whole.Add("packed", kPacked).Add("empty", "");
     WriteArchive(whole, "whole.hog");
     EXPECT_EQ(Run({"verify", "whole.hog"}).status, 0);
+}
+
+// Text that a stream makes far smaller, bytes that it cannot, and files too small to gain.
+std::map<std::string, std::string> PackingTree()
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "row " + std::to_string(i % 97) + ": the same words again\n";
+    return {{"text.txt", text}, {"noise.bin", GeneratedBytes(20000, 7)}, {"empty", ""},
+            {"one", "1"}, {"sub/again.txt", text.substr(100, 50000)}};
+}
+
+std::map<std::string, std::string> Listed(const std::string& listing)
+{
+    std::map<std::string, std::string> unpacked;
+    std::istringstream lines(listing);
+    std::string size, offset, column, name;
+    while (lines >> size >> offset >> column >> name)
+        unpacked[name] = column;
+    return unpacked;
+}
+
+TEST_F(CompressedEntriesTest, CreateCompressPacksWhatGetsSmallerAndDecompressGivesEveryByteBack)
+{
+    const std::map<std::string, std::string> tree = PackingTree();
+    for (const auto& [name, bytes] : tree)
+        WriteFile("src/" + name, bytes);
+    const CliResult create = Run({"create", "--compress", "game.hog", "src"});
+    ASSERT_EQ(create.status, 0) << create.err;
+
+    const CliResult list = Run({"list", "game.hog"});
+    EXPECT_EQ(Listed(list.out),
+              (std::map<std::string, std::string>{{"text.txt", std::to_string(tree.at("text.txt").size())},
+                                                  {"sub\\again.txt", "50000"},
+                                                  {"noise.bin", "-"}, {"empty", "-"}, {"one", "-"}}));
+    EXPECT_EQ(Run({"verify", "game.hog"}).status, 0);
+
+    const CliResult unpacked = Run({"extract", "--decompress", "game.hog", "-C", "unpacked"});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(FilesBelow("unpacked"), tree);
+
+    // As stored, the packed entries are streams, much smaller than their files.
+    ASSERT_EQ(Run({"extract", "game.hog", "-C", "stored"}).status, 0);
+    const std::string stream = ReadFile("stored/text.txt");
+    EXPECT_EQ(stream.substr(0, 2), "\x10\xFB");
+    EXPECT_LT(stream.size(), tree.at("text.txt").size() / 4);
+    EXPECT_EQ(ReadFile("stored/noise.bin"), tree.at("noise.bin"));
+}
+
+TEST_F(CompressedEntriesTest, AddCompressPacksOnlyTheFilesItAdds)
+{
+    const std::map<std::string, std::string> tree = PackingTree();
+    for (const auto& [name, bytes] : tree)
+        WriteFile("src/" + name, bytes);
+    ASSERT_EQ(Run({"create", "game.hog", "src"}).status, 0);
+    WriteFile("new.txt", tree.at("text.txt") + "and one more line\n");
+
+    const CliResult add = Run({"add", "--compress", "game.hog", "new.txt", "--as", "text.txt"});
+    ASSERT_EQ(add.status, 0) << add.err;
+    const std::map<std::string, std::string> listed = Listed(Run({"list", "game.hog"}).out);
+    EXPECT_EQ(listed.at("text.txt"), std::to_string(tree.at("text.txt").size() + 18));
+    EXPECT_EQ(listed.at("sub\\again.txt"), "-");
+
+    ASSERT_EQ(Run({"extract", "--decompress", "game.hog", "-C", "out"}).status, 0);
+    std::map<std::string, std::string> expected = tree;
+    expected["text.txt"] += "and one more line\n";
+    EXPECT_EQ(FilesBelow("out"), expected);
 }
 
 }  // namespace

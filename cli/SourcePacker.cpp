@@ -1,0 +1,93 @@
+#include "cli/SourcePacker.h"
+
+#include "archive/RefPackEncoder.h"
+#include "archive/ReadOnlyFileMapping.h"
+#include "cli/FileSystem.h"
+#include "cli/Messages.h"
+#include "cli/ProgressBar.h"
+
+#include <new>
+
+bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
+                           std::string& error) const
+{
+    CReadOnlyFileMapping source;
+    if (!source.Open(file.path, error))
+        return false;
+    if (source.Length() != file.size) {
+        error = "changed size while being packed";
+        return false;
+    }
+    try {
+        stream = EncodeRefPack(source.Data(), static_cast<size_t>(source.Length()));
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to compress it";
+        return false;
+    }
+    return true;
+}
+
+bool CSourcePacker::Pack(const std::vector<SourceFile>& files)
+{
+    m_files = &files;
+    m_packed.assign(files.size(), Packed());
+    uint64_t totalBytes = 0;
+    for (const SourceFile& file : files)
+        totalBytes += file.size;
+    uint64_t kept = 0;
+    CProgressBar bar(totalBytes, files.size(), cli::StderrIsTerminal());
+    cli::SetProgressBarForMessages(&bar);
+    bool ok = true;
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        const SourceFile& file = files[i];
+        Packed& packed = m_packed[i];
+        packed.storedSize = file.size;
+        if (file.size > 0 && file.size <= kRefPackMaxUnpackedSize) {
+            std::string error;
+            std::vector<uint8_t> stream;
+            if (!Encode(file, stream, error)) {
+                cli::PrintError(std::string(m_command) + ": " + file.path + ": " + error);
+                ok = false;
+            } else if (stream.size() < file.size) {
+                packed.packed = true;
+                packed.storedSize = stream.size();
+                if (kept + stream.size() <= m_nKeptBudget) {
+                    kept += stream.size();
+                    packed.stream.swap(stream);
+                }
+            }
+        }
+        bar.Advance(file.size, 1);
+    }
+    bar.Clear();
+    cli::SetProgressBarForMessages(nullptr);
+    return ok;
+}
+
+uint64_t CSourcePacker::StoredSize(size_t file) const
+{
+    return m_packed[file].storedSize;
+}
+
+bool CSourcePacker::WriteStream(size_t file, cli::COutputFile& out, std::string& error) const
+{
+    const Packed& packed = m_packed[file];
+    const SourceFile& source = (*m_files)[file];
+    std::vector<uint8_t> again;
+    if (packed.stream.empty()) {
+        if (!Encode(source, again, error)) {
+            error = source.path + ": " + error;
+            return false;
+        }
+        if (again.size() != packed.storedSize) {
+            error = source.path + ": changed while being packed";
+            return false;
+        }
+    }
+    const std::vector<uint8_t>& stream = packed.stream.empty() ? again : packed.stream;
+    if (!out.Write(stream.data(), stream.size(), error)) {
+        error = source.path + ": " + error;
+        return false;
+    }
+    return true;
+}
