@@ -48,8 +48,9 @@ constexpr uint32_t kTreeSlotBits = 18;
 static_assert((1u << kTreeSlotBits) > kRefPackLongMaxDistance, "tree slots cover the window");
 constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
-// Positions priced at once; each segment's end is a command boundary (a few bytes at most).
-// Whole longest literal runs fill it, so incompressible input costs no more in segments.
+// Positions priced at once, about 64 KiB; a segment's end must be a command boundary, which
+// costs a few bytes at most. Whole longest literal runs fill it, so incompressible input costs
+// no more in segments than in one.
 constexpr size_t kSegmentLength = 585 * kRefPackMaxLiteralRun;
 constexpr uint32_t kNoCost = 0xFFFFFFFF;
 // Positions whose prices are cleared at a time, more than a copy reaches past its start.
@@ -213,9 +214,9 @@ struct Step
 };
 
 // Where a literal run into a position can start: 4, 8, .. 112 bytes before it. Kept per
-// position modulo 4, each queue ordered so that its front is the cheapest start (cost minus
-// position, the run's own price growing with its length), as a sliding-window minimum: a
-// start that is neither nearer nor cheaper than a newer one is dropped.
+// position modulo 4 as a sliding-window minimum of cost minus position (a run's own price grows
+// with its length): an older start no cheaper by that measure than a newer one is dropped, so
+// each queue's front is the cheapest start still in reach.
 class RunOrigins {
 public:
     void Clear()
@@ -227,7 +228,7 @@ public:
     void Add(uint32_t at, uint32_t cost)
     {
         Queue& queue = m_queues[at % kLiteralRunStep];
-        // cost - at >= back.cost - back.at, in unsigned terms
+        // Compares cost minus position as back.cost + at against cost + back.at: no wrap.
         while (queue.tail != queue.head) {
             const Origin& back = queue.origins[(queue.tail - 1) & kMask];
             if (back.cost + at < cost + back.at)
@@ -284,7 +285,7 @@ private:
     size_t ParseSegment(size_t start);
     uint32_t PushCopies(uint32_t at, uint32_t from, uint32_t to, uint32_t formMax,
                         uint32_t size, uint32_t distance, uint32_t carryCost, uint32_t carried);
-    void WritePath(size_t start, size_t end);
+    void WritePath(size_t start, size_t to);
     void WriteLiterals(size_t from, size_t count);
     void WriteCopy(size_t literals, uint32_t carried, uint32_t length, uint32_t distance);
     size_t TakeLongMatch(size_t position, uint32_t carried, uint32_t distance);

@@ -334,6 +334,8 @@ def main():
                         "placed in the document's edit-bench section")
     parser.add_argument("--mount-table", help="markdown table of the mount benchmark, "
                         "placed in the document's mount-bench section")
+    parser.add_argument("--compression-table", help="markdown table of RefPack against zlib, "
+                        "placed in the document's compression-bench section")
     parser.add_argument("--report-only", action="store_true",
                         help="make the tables and plot from --results without measuring")
     args = parser.parse_args()
@@ -365,6 +367,9 @@ def main():
             replace_section(Path(args.document), Path(args.edit_table).read_text(), "edit-bench")
         if args.mount_table:
             replace_section(Path(args.document), Path(args.mount_table).read_text(), "mount-bench")
+        if args.compression_table:
+            replace_section(Path(args.document), Path(args.compression_table).read_text(),
+                            "compression-bench")
     if args.plot:
         plot(records, Path(args.plot))
 

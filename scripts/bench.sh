@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and measures, in one run, Tarnquil.exe against its limits and
-# tarnquil-cli against GNU tar, bsdtar and cp and its mount against archivemount and fuse-zip,
-# then writes the tables into docs/PERFORMANCE.md and the plot docs/performance.png.
+# Builds the benchmarks and measures, in one run, Tarnquil.exe against its limits,
+# tarnquil-cli against GNU tar, bsdtar and cp, its mount against archivemount and fuse-zip,
+# and RefPack against zlib, then writes the tables into docs/PERFORMANCE.md and the plot
+# docs/performance.png.
 #   scripts/bench.sh [--repetitions N] [--only small-1000 ...]
 # Archives, trees and outputs go to TARNQUIL_BENCH_DATA (default /tmp/tarnquil-bench, about
 # 5 GiB). Not part of the test command; asserts no times.
@@ -34,10 +35,13 @@ TARNQUIL_CLI=$native/cli/tarnquil-cli TARNQUIL_MAKE_ARCHIVES=$native/bench/tarnq
   TARNQUIL_BENCH_ARCHIVES=$data/window TARNQUIL_BENCH_DATA=$data/edit "$root/bench/cli/edit.sh"
 TARNQUIL_CLI=$native/cli/tarnquil-cli TARNQUIL_MAKE_ARCHIVES=$native/bench/tarnquil_make_bench_archives \
   TARNQUIL_BENCH_ARCHIVES=$data/window TARNQUIL_BENCH_DATA=$data/mount "$root/bench/cli/mount.sh"
+TARNQUIL_COMPRESSION_BENCH=$native/bench/tarnquil_compression_bench \
+  TARNQUIL_BENCH_DATA=$data/compression "$root/bench/compression/run.sh"
 
 mkdir -p "$root/bench/results"
 python3 "$root/bench/run_benchmarks.py" --native-build "$native" --win-build "$win" \
   --flavour "$flavour" --data "$data/window" --results "$root/bench/results/latest.json" \
   --document "$root/docs/PERFORMANCE.md" --plot "$root/docs/performance.png" \
   --cli-table "$root/bench/cli/results.md" --edit-table "$root/bench/cli/edit-results.md" \
-  --mount-table "$root/bench/cli/mount-results.md" "$@"
+  --mount-table "$root/bench/cli/mount-results.md" \
+  --compression-table "$root/bench/compression/results.md" "$@"
