@@ -59,7 +59,7 @@ for set in "${sets[@]}"; do
 import json, sys
 entries = json.load(sys.stdin)["entries"]
 print(entries[len(entries) // 2]["name"])')
-  "$cli" list "$archive" | awk '{ print $3 }' >"$data/names-before"
+  "$cli" list "$archive" | awk '{ print $4 }' >"$data/names-before"
   replacement
   "$cli" add "$archive" "$data/replacement.bin" --as "$name"
   labels[$set]="$count entries, $(($(stat -c %s "$archive") / 1048576)) MiB"
@@ -87,7 +87,7 @@ print(entries[len(entries) // 2]["name"])')
   rm -f "$data/copy.hog"
 
   # The last replacement is the one the archive holds now.
-  "$cli" list "$archive" | awk '{ print $3 }' >"$data/names-after"
+  "$cli" list "$archive" | awk '{ print $4 }' >"$data/names-after"
   cmp -s "$data/names-before" "$data/names-after" || { echo "$set: names or order changed" >&2; exit 1; }
   "$cli" verify "$archive" >/dev/null || { echo "$set: edited archive does not verify" >&2; exit 1; }
   "$cli" extract "$archive" -C "$data/out" >/dev/null
