@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -289,6 +290,36 @@ TEST_F(MountTest, FilesAreReadOnlyAndDatedAndSizedAsTheArchiveSays)
     EXPECT_EQ(errno, EROFS);
     EXPECT_NE(::unlink(Work("mnt/plain.bin").c_str()), 0);
     EXPECT_NE(::mkdir(Work("mnt/made").c_str(), 0755), 0);
+    EXPECT_EQ(mount->Unmount(), 0);
+}
+
+// The archive's path goes into the mount options (as the source the mount table shows): a
+// comma in it must not add options of its own.
+TEST_F(MountTest, AnArchivePathWithCommasAddsNoMountOptions)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "abc");
+    WriteDatedArchive(archive, "odd,allow_other,rw.hog");
+    const std::unique_ptr<CMountProcess> mount = Mount("odd,allow_other,rw.hog");
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+
+    const std::string mountPoint = fs::canonical(Work("mnt")).string();
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    std::string found;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == mountPoint)
+            found = line;
+    }
+    ASSERT_FALSE(found.empty()) << "no mount at " << mountPoint;
+    // "... - fuse.tarnquil SOURCE SUPER-OPTIONS": the last field holds the file system's own.
+    const std::string superOptions = found.substr(found.rfind(' ') + 1);
+    EXPECT_THAT(superOptions, ::testing::Not(HasSubstr("allow_other"))) << found;
+    EXPECT_EQ(superOptions.substr(0, 3), "ro,") << found;
+    EXPECT_THAT(found, HasSubstr("odd,allow_other,rw.hog")) << found;
     EXPECT_EQ(mount->Unmount(), 0);
 }
 
