@@ -97,9 +97,8 @@ int RunCreate(const std::vector<std::string>& args)
     }
 
     const std::vector<SourceFile>& files = collector.Files();
-    CSourcePacker packer("create");
-    const bool compress = parsed.Has("compress");
-    if (compress && !packer.Pack(files)) {
+    CSourcePacker sources("create", files);
+    if (parsed.Has("compress") && !sources.Pack()) {
         cli::PrintError("create: " + target + ": not written");
         return kExitBadUsage;
     }
@@ -108,15 +107,8 @@ int RunCreate(const std::vector<std::string>& args)
     planned.reserve(files.size());
     pieces.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        DataPiece piece;
-        piece.path = &files[i].path;
-        piece.size = compress ? packer.StoredSize(i) : files[i].size;
-        if (compress && packer.IsPacked(i)) {
-            piece.packer = &packer;
-            piece.packedFile = i;
-        }
-        planned.push_back({files[i].name, piece.size});
-        pieces.push_back(piece);
+        pieces.push_back(sources.PieceFor(i));
+        planned.push_back({files[i].name, pieces.back().size});
     }
     ArchivePlan plan;
     if (!PlanArchive(planned, format, DefaultIndexDataBlock(format), plan)) {

@@ -95,10 +95,9 @@ std::string Count(int64_t count, const char* what)
 }
 
 // Plans `edit` of the open archive and writes it over `path`; the additions' bytes come
-// from `files` (same order as edit.additions), packed by `packer` where it packed them.
+// from `additions` (its files in the order of edit.additions; null when there are none).
 int ApplyEdit(const char* command, const std::string& path, COpenedArchive& archive,
-              const ArchiveEdit& edit, const std::vector<SourceFile>& files,
-              const CSourcePacker* packer = nullptr)
+              const ArchiveEdit& edit, const CSourcePacker* additions = nullptr)
 {
     const std::string name = command;
     EditLayout layout;
@@ -119,14 +118,11 @@ int ApplyEdit(const char* command, const std::string& path, COpenedArchive& arch
             continue;
         }
         DataPiece piece;
-        piece.size = entry.size;
-        if (entry.fromArchive)
+        if (entry.fromArchive) {
             piece.offset = entry.sourceOffset;
-        else
-            piece.path = &files[static_cast<size_t>(entry.source)].path;
-        if (!entry.fromArchive && packer && packer->IsPacked(static_cast<size_t>(entry.source))) {
-            piece.packer = packer;
-            piece.packedFile = static_cast<size_t>(entry.source);
+            piece.size = entry.size;
+        } else {
+            piece = additions->PieceFor(static_cast<size_t>(entry.source));
         }
         pieces.push_back(piece);
     }
@@ -191,16 +187,15 @@ int RunAdd(const std::vector<std::string>& args)
         return kExitBadUsage;
     }
     const std::vector<SourceFile>& files = collector.Files();
-    CSourcePacker packer("add");
-    const bool compress = parsed.Has("compress");
-    if (compress && !packer.Pack(files)) {
+    CSourcePacker sources("add", files);
+    if (parsed.Has("compress") && !sources.Pack()) {
         cli::PrintError("add: " + path + ": not changed");
         return kExitBadUsage;
     }
     ArchiveEdit edit;
     for (size_t i = 0; i < files.size(); ++i)
-        edit.additions.push_back({files[i].name, compress ? packer.StoredSize(i) : files[i].size});
-    return ApplyEdit("add", path, archive, edit, files, compress ? &packer : nullptr);
+        edit.additions.push_back({files[i].name, sources.StoredSize(i)});
+    return ApplyEdit("add", path, archive, edit, &sources);
 }
 
 int RunDelete(const std::vector<std::string>& args)
@@ -242,7 +237,7 @@ int RunDelete(const std::vector<std::string>& args)
         cli::PrintError("delete: " + path + ": nothing to delete; not changed");
         return result;
     }
-    const int written = ApplyEdit("delete", path, archive, edit, {});
+    const int written = ApplyEdit("delete", path, archive, edit);
     return written == kExitOk ? result : written;
 }
 
@@ -280,5 +275,5 @@ int RunRename(const std::vector<std::string>& args)
     }
     ArchiveEdit edit;
     edit.renames.push_back({holders[0], newName});
-    return ApplyEdit("rename", path, archive, edit, {});
+    return ApplyEdit("rename", path, archive, edit);
 }

@@ -79,6 +79,16 @@ struct stat NodeStatus(const CMountedArchive& archive, uint32_t id)
     return status;
 }
 
+// The folder node of `inode`; for any other inode replies ENOTDIR and gives CMountTree::kNone.
+uint32_t FolderOrReply(fuse_req_t request, const CMountedArchive& archive, fuse_ino_t inode)
+{
+    const uint32_t id = NodeOf(archive, inode);
+    if (id != CMountTree::kNone && archive.Tree().Node(id).folder)
+        return id;
+    fuse_reply_err(request, ENOTDIR);
+    return CMountTree::kNone;
+}
+
 fuse_entry_param EntryOf(const CMountedArchive& archive, uint32_t id)
 {
     fuse_entry_param entry = {};
@@ -108,11 +118,9 @@ void OnInit(void* data, fuse_conn_info* connection)
 void OnLookup(fuse_req_t request, fuse_ino_t parent, const char* name)
 {
     const CMountedArchive& archive = ArchiveOf(request);
-    const uint32_t folder = NodeOf(archive, parent);
-    if (folder == CMountTree::kNone || !archive.Tree().Node(folder).folder) {
-        fuse_reply_err(request, ENOTDIR);
+    const uint32_t folder = FolderOrReply(request, archive, parent);
+    if (folder == CMountTree::kNone)
         return;
-    }
     const uint32_t child = archive.Tree().Child(folder, name);
     if (child == CMountTree::kNone) {
         // Inode 0: the kernel keeps the miss for the timeout.
@@ -140,11 +148,8 @@ void OnGetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*)
 void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 {
     const CMountedArchive& archive = ArchiveOf(request);
-    const uint32_t id = NodeOf(archive, inode);
-    if (id == CMountTree::kNone || !archive.Tree().Node(id).folder) {
-        fuse_reply_err(request, ENOTDIR);
+    if (FolderOrReply(request, archive, inode) == CMountTree::kNone)
         return;
-    }
     if (ServedOf(request).openDirNeedsNoReply) {
         fuse_reply_err(request, ENOSYS);
         return;
@@ -159,11 +164,9 @@ void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
     const CMountedArchive& archive = ArchiveOf(request);
-    const uint32_t id = NodeOf(archive, inode);
-    if (id == CMountTree::kNone || !archive.Tree().Node(id).folder) {
-        fuse_reply_err(request, ENOTDIR);
+    const uint32_t id = FolderOrReply(request, archive, inode);
+    if (id == CMountTree::kNone)
         return;
-    }
     const MountNode& folder = archive.Tree().Node(id);
     std::vector<char> buffer(size);
     size_t used = 0;

@@ -8,6 +8,14 @@
 
 #include <new>
 
+CSourcePacker::CSourcePacker(const char* command, const std::vector<SourceFile>& files,
+                             uint64_t keptBudget)
+    : m_command(command), m_nKeptBudget(keptBudget), m_files(files), m_packed(files.size())
+{
+    for (size_t i = 0; i < files.size(); ++i)
+        m_packed[i].storedSize = files[i].size;
+}
+
 bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
                            std::string& error) const
 {
@@ -27,21 +35,18 @@ bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
     return true;
 }
 
-bool CSourcePacker::Pack(const std::vector<SourceFile>& files)
+bool CSourcePacker::Pack()
 {
-    m_files = &files;
-    m_packed.assign(files.size(), Packed());
     uint64_t totalBytes = 0;
-    for (const SourceFile& file : files)
+    for (const SourceFile& file : m_files)
         totalBytes += file.size;
     uint64_t kept = 0;
-    CProgressBar bar(totalBytes, files.size(), cli::StderrIsTerminal());
+    CProgressBar bar(totalBytes, m_files.size(), cli::StderrIsTerminal());
     cli::SetProgressBarForMessages(&bar);
     bool ok = true;
-    for (size_t i = 0; ok && i < files.size(); ++i) {
-        const SourceFile& file = files[i];
+    for (size_t i = 0; ok && i < m_files.size(); ++i) {
+        const SourceFile& file = m_files[i];
         Packed& packed = m_packed[i];
-        packed.storedSize = file.size;
         if (file.size > 0 && file.size <= kRefPackMaxUnpackedSize) {
             std::string error;
             std::vector<uint8_t> stream;
@@ -69,10 +74,22 @@ uint64_t CSourcePacker::StoredSize(size_t file) const
     return m_packed[file].storedSize;
 }
 
+DataPiece CSourcePacker::PieceFor(size_t file) const
+{
+    DataPiece piece;
+    piece.path = &m_files[file].path;
+    piece.size = m_packed[file].storedSize;
+    if (m_packed[file].packed) {
+        piece.packer = this;
+        piece.packedFile = file;
+    }
+    return piece;
+}
+
 bool CSourcePacker::WriteStream(size_t file, cli::COutputFile& out, std::string& error) const
 {
     const Packed& packed = m_packed[file];
-    const SourceFile& source = (*m_files)[file];
+    const SourceFile& source = m_files[file];
     std::vector<uint8_t> again;
     if (packed.stream.empty()) {
         if (!Encode(source, again, error)) {

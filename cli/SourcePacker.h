@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ArchiveOutput.h"
 #include "cli/SourceFiles.h"
 
 #include <cstdint>
@@ -10,30 +11,30 @@ namespace cli {
 class COutputFile;
 }
 
-// The files of create --compress and add --compress as RefPack streams. Each file is encoded
-// once before the archive is planned, since the index needs every stored size first. Stored
-// plain: empty files, files above the decoder's limit, and files whose stream comes out no
-// smaller. Streams are kept in memory
-// up to a budget; past it a stream is encoded again when it is written (the encoder gives the
-// same bytes for the same input), so memory stays bounded whatever the files add up to.
+// The files that create and add store: as they are, or after Pack() (--compress) as RefPack
+// streams. Each file is encoded once before the archive is planned, since the index needs
+// every stored size first. Stored plain: empty files, files above the decoder's limit, and
+// files whose stream comes out no smaller. Streams are kept in memory up to a budget; past it
+// a stream is encoded again when it is written (the encoder gives the same bytes for the same
+// input), so memory stays bounded whatever the files add up to.
 class CSourcePacker
 {
 public:
     // How many bytes of streams are kept between packing and writing, by default.
     static constexpr uint64_t kKeptBudget = 256u << 20;
 
-    explicit CSourcePacker(const char* command, uint64_t keptBudget = kKeptBudget)
-        : m_command(command), m_nKeptBudget(keptBudget)
-    {
-    }
+    // `files` must outlive the packer; until Pack() each is stored as it is.
+    CSourcePacker(const char* command, const std::vector<SourceFile>& files,
+                  uint64_t keptBudget = kKeptBudget);
 
-    // Encodes every file of `files` (which must outlive the packer); false with a message
-    // printed when one cannot be read.
-    bool Pack(const std::vector<SourceFile>& files);
+    // Encodes every file; false with a message printed when one cannot be read.
+    bool Pack();
 
     bool IsPacked(size_t file) const { return m_packed[file].packed; }
     // What file `file` takes in the archive: its stream's size, or the file's own.
     uint64_t StoredSize(size_t file) const;
+    // Where file `file`'s stored bytes come from, for the archive writer.
+    DataPiece PieceFor(size_t file) const;
     // Appends file `file`'s stream to `out`.
     bool WriteStream(size_t file, cli::COutputFile& out, std::string& error) const;
 
@@ -48,6 +49,6 @@ private:
 
     const char* m_command;
     uint64_t m_nKeptBudget;
-    const std::vector<SourceFile>* m_files = nullptr;
+    const std::vector<SourceFile>& m_files;
     std::vector<Packed> m_packed;
 };

@@ -44,8 +44,8 @@ TEST_F(SourcePackerTest, StreamsPastTheBudgetAreMadeAgainWithTheSameBytes)
     const std::vector<SourceFile> files = {{"a.txt", Work("a.txt"), Text(400).size()},
                                            {"b.txt", Work("b.txt"), Text(900).size()}};
     // Room for a's stream only.
-    CSourcePacker packer("test", Encoded(Text(400)).size());
-    ASSERT_TRUE(packer.Pack(files));
+    CSourcePacker packer("test", files, Encoded(Text(400)).size());
+    ASSERT_TRUE(packer.Pack());
     for (size_t i = 0; i < files.size(); ++i) {
         ASSERT_TRUE(packer.IsPacked(i));
         bool ok = false;
