@@ -14,7 +14,8 @@
 #   - cat small: find MOUNTPOINT -type f -exec cat {} + on the small archive;
 #   - cat large: the same on the large archive, beside cat of the archive file itself (the
 #     limit: the same bytes with no file system in between), then once more in the same
-#     mount (what each file system lets the kernel keep).
+#     mount (what each file system lets the kernel keep);
+#   - both cats also over the generator's trees: the same files as plain files on this disk.
 # A measure that has not finished after TARNQUIL_MOUNT_BENCH_LIMIT seconds (default 120) is
 # stopped and shown as "> LIMIT". After the runs our mount must show the generator's trees
 # byte for byte (diff -r). Prints a markdown table (median seconds, MiB/s for the large
@@ -137,6 +138,16 @@ for ((run = 0; run < runs; run++)); do
   result=$(timed sh -c 'cat "$1" >/dev/null' sh "$archives/$large.hog")
   seconds[cat-large,cat]+="$result "
   echo "run $((run + 1)) cat-large cat of the archive: $result s" >&2
+  # The same files as plain files on this disk, read the same way: what any file system
+  # with a file per entry costs, before FUSE.
+  for measure in cat-small cat-large; do
+    tree=$archives/$small.tree
+    [ "$measure" = cat-large ] && tree=$archives/$large.tree
+    find "$tree" -type f -exec cat {} + >/dev/null
+    result=$(timed sh -c 'find "$1" -type f -exec cat {} + >/dev/null' sh "$tree")
+    seconds[$measure,disk]+="$result "
+    echo "run $((run + 1)) $measure plain files on disk: $result s" >&2
+  done
 done
 
 # Our mount shows the generator's trees, every byte.
@@ -167,14 +178,14 @@ throughput() {
 table=$(
   echo "Read-only mounts, warm page cache, each measure on a fresh mount, median of $runs runs ($(nproc) cores, $(uname -r), $(df -T "$data" | awk 'NR==2 { print $2 }'); limit $limit s per measure)."
   echo
-  echo "| measure | tarnquil-cli mount | archivemount (tar) | fuse-zip (zip, stored) | cat of the archive |"
-  echo "|---|---|---|---|---|"
-  echo "| mount to first stat of the last entry, $files entries | $(figure stat tarnquil) | $(figure stat archivemount) | $(figure stat fuse-zip) | |"
-  echo "| find -type f \\| wc -l, $files entries | $(figure find tarnquil) | $(figure find archivemount) | $(figure find fuse-zip) | |"
-  echo "| cat of every file, $files entries | $(figure cat-small tarnquil) | $(figure cat-small archivemount) | $(figure cat-small fuse-zip) | |"
-  echo "| cat of every file, 320 large entries ($((large_bytes / 1048576)) MiB) | $(figure cat-large tarnquil) | $(figure cat-large archivemount) | $(figure cat-large fuse-zip) | $(figure cat-large cat) |"
-  echo "| the same as throughput | $(throughput tarnquil) | $(throughput archivemount) | $(throughput fuse-zip) | $(throughput cat) |"
-  echo "| the large entries again, in the same mount | $(throughput tarnquil cat-large-again) | $(throughput archivemount cat-large-again) | $(throughput fuse-zip cat-large-again) | |"
+  echo "| measure | tarnquil-cli mount | archivemount (tar) | fuse-zip (zip, stored) | plain files on disk | cat of the archive |"
+  echo "|---|---|---|---|---|---|"
+  echo "| mount to first stat of the last entry, $files entries | $(figure stat tarnquil) | $(figure stat archivemount) | $(figure stat fuse-zip) | | |"
+  echo "| find -type f \\| wc -l, $files entries | $(figure find tarnquil) | $(figure find archivemount) | $(figure find fuse-zip) | | |"
+  echo "| cat of every file, $files entries | $(figure cat-small tarnquil) | $(figure cat-small archivemount) | $(figure cat-small fuse-zip) | $(figure cat-small disk) | |"
+  echo "| cat of every file, 320 large entries ($((large_bytes / 1048576)) MiB) | $(figure cat-large tarnquil) | $(figure cat-large archivemount) | $(figure cat-large fuse-zip) | $(figure cat-large disk) | $(figure cat-large cat) |"
+  echo "| the same as throughput | $(throughput tarnquil) | $(throughput archivemount) | $(throughput fuse-zip) | $(throughput disk) | $(throughput cat) |"
+  echo "| the large entries again, in the same mount | $(throughput tarnquil cat-large-again) | $(throughput archivemount cat-large-again) | $(throughput fuse-zip cat-large-again) | | |"
 )
 echo "$table"
 echo "$table" >"$root/bench/cli/mount-results.md"
