@@ -19,7 +19,7 @@ const char kUsage[] =
     "Usage: tarnquil-cli COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
     "Commands for \"BIGF\" and \"BIG4\" (HOG) archives:\n"
-    "  list ARCHIVE                         one line per entry: size, offset, name\n"
+    "  list ARCHIVE                         a line per entry: size, offset, unpacked, name\n"
     "  info ARCHIVE                         format, header words, layout around the data\n"
     "  extract ARCHIVE [-C DIR] [PATTERN...] write entries out as files\n"
     "  create [--format bigf|big4] ARCHIVE PATH...\n"
