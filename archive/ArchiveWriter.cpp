@@ -10,10 +10,9 @@
 
 #include "archive/ArchiveWriter.h"
 
-namespace {
+#include "archive/ArchiveLayout.h"
 
-constexpr uint64_t kHeaderSize = 16;
-constexpr uint64_t kRecordFixedSize = 9;  // offset, size, terminating 0
+namespace {
 
 void PutBigEndian32(unsigned char* p, uint32_t value)
 {
@@ -44,7 +43,7 @@ bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
     plan = ArchivePlan();
     uint64_t indexEnd = kHeaderSize;
     for (const PlannedEntry& entry : entries)
-        indexEnd += kRecordFixedSize + entry.name.size();
+        indexEnd += kMinRecordSize + entry.name.size();
     const uint64_t dataStart = indexEnd + block.size();
     uint64_t total = dataStart;
     for (const PlannedEntry& entry : entries)
@@ -58,9 +57,9 @@ bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
     const char* signature = FormatSignature(format);
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<unsigned char>(signature[i]);
-    PutLittleEndian32(out + 4, static_cast<uint32_t>(total));
-    PutBigEndian32(out + 8, static_cast<uint32_t>(entries.size()));
-    PutBigEndian32(out + 12, static_cast<uint32_t>(dataStart - 1));
+    PutLittleEndian32(out + kFileSizeWordOffset, static_cast<uint32_t>(total));
+    PutBigEndian32(out + kCountOffset, static_cast<uint32_t>(entries.size()));
+    PutBigEndian32(out + kFirstDataWordOffset, static_cast<uint32_t>(dataStart - 1));
     block.copy(reinterpret_cast<char*>(out + indexEnd), block.size());
 
     plan.offsets.reserve(entries.size());
@@ -68,10 +67,10 @@ bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
     uint64_t data = dataStart;
     for (const PlannedEntry& entry : entries) {
         plan.offsets.push_back(static_cast<uint32_t>(data));
-        PutBigEndian32(out + cursor, static_cast<uint32_t>(data));
-        PutBigEndian32(out + cursor + 4, static_cast<uint32_t>(entry.size));
-        entry.name.copy(reinterpret_cast<char*>(out + cursor + 8), entry.name.size());
-        cursor += kRecordFixedSize + entry.name.size();  // the 0 is already there
+        PutBigEndian32(out + cursor + kRecordDataOffsetOffset, static_cast<uint32_t>(data));
+        PutBigEndian32(out + cursor + kRecordDataSizeOffset, static_cast<uint32_t>(entry.size));
+        entry.name.copy(reinterpret_cast<char*>(out + cursor + kRecordNameOffset), entry.name.size());
+        cursor += kMinRecordSize + entry.name.size();  // the 0 is already there
         data += entry.size;
     }
     return true;

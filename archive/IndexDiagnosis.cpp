@@ -3,16 +3,12 @@
 
 #include "archive/IndexDiagnosis.h"
 
+#include "archive/ArchiveLayout.h"
 #include "archive/ByteOrder.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr uint64_t kHeaderSize = 16;
-constexpr uint64_t kCountOffset = 8;
-constexpr uint64_t kRecordNameOffset = 8;
-constexpr uint64_t kMinRecordSize = kRecordNameOffset + 1;
 
 std::string Number(uint64_t value)
 {

@@ -1,20 +1,5 @@
-// Index reader for "BIGF" HOG archives and their "BIG4" kin.
-//
-// Byte layout (all numbers unsigned 32-bit big-endian, no alignment, no padding):
-//
-//   offset  size  field
-//   0       4     signature "BIGF" (42 49 47 46) or, where accepted, "BIG4" (42 49 47 34)
-//   4       4     header word, not interpreted
-//   8       4     entry count
-//   12      4     header word, not interpreted
-//   16      ...   index: entry count records, back to back
-//   ...     ...   entry data, wherever the records point
-//
-// Index record (9 + n bytes for a name of n bytes):
-//
-//   0       4     data offset, from byte 0 of the file
-//   4       4     data size
-//   8       n+1   name bytes (any value but 0) and a terminating 0
+// Index reader for "BIGF" HOG archives and their "BIG4" kin (the layout is in
+// ArchiveLayout.h; "BIG4" only where accepted).
 //
 // The reader works in place on the mapped view: names are left in the view and the table
 // points at them. Every field is bounded against the view before it is read, and the count
@@ -24,6 +9,7 @@
 
 #include "archive/IndexReader.h"
 
+#include "archive/ArchiveLayout.h"
 #include "archive/ByteOrder.h"
 
 #include <cstddef>
@@ -33,18 +19,8 @@
 
 namespace {
 
-constexpr size_t kSignatureOffset = 0;
-constexpr size_t kSignatureSize = 4;
 constexpr char kBigfSignature[] = "BIGF";
 constexpr char kBig4Signature[] = "BIG4";
-constexpr size_t kCountOffset = 8;
-constexpr size_t kHeaderSize = 16;
-
-constexpr size_t kRecordDataOffsetOffset = 0;
-constexpr size_t kRecordDataSizeOffset = 4;
-constexpr size_t kRecordNameOffset = 8;
-// Offset, size and the terminating 0 of an empty name.
-constexpr size_t kMinRecordSize = kRecordNameOffset + 1;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // header words as stored and what they mean, the block between index and data, and the
 // orders that edits go by.
 
+#include "archive/ArchiveLayout.h"
 #include "archive/ArchiveShape.h"
 #include "archive/ByteOrder.h"
 #include "cli/CommandLine.h"
@@ -61,8 +62,8 @@ int RunInfo(const std::vector<std::string>& args)
     const uint64_t length = archive.mapping.Length();
     const ArchiveShape shape = DescribeArchiveShape(view, length, archive.index);
 
-    const uint32_t sizeWord = ReadLittleEndian32(view + 4);
-    const uint32_t dataWord = ReadBigEndian32(view + 12);
+    const uint32_t sizeWord = ReadLittleEndian32(view + kFileSizeWordOffset);
+    const uint32_t dataWord = ReadBigEndian32(view + kFirstDataWordOffset);
     const std::string sizeMeaning =
         sizeWord == length ? "the file size, little-endian"
                            : "not the file size (little-endian it reads " + std::to_string(sizeWord) + ")";

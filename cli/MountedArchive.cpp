@@ -1,5 +1,6 @@
 #include "cli/MountedArchive.h"
 
+#include "archive/ArchiveLayout.h"
 #include "archive/ByteOrder.h"
 #include "cli/Messages.h"
 #include "cli/OpenedArchive.h"
@@ -15,7 +16,6 @@ namespace {
 // The first read of the file's start, and the bytes per record guessed for the next one.
 constexpr uint64_t kFirstIndexRead = 64 << 10;
 constexpr uint64_t kGuessedRecordBytes = 64;
-constexpr size_t kCountOffset = 8;
 
 // The longest RefPack header: flags, magic, two 4-byte sizes.
 constexpr size_t kMaxRefPackHeader = 10;
