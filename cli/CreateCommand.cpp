@@ -1,19 +1,12 @@
-// create [--format bigf|big4] ARCHIVE PATH...: packs files and folders into a new archive.
-//
-// Names are relative to each given folder (a file given by itself is stored under its own
-// name), with '\' between components, sorted by their bytes. The archive is written to a new
-// file beside the target and renamed over it only once every byte is in, so a failure leaves
-// nothing behind and an existing archive stays as it was.
+// create [--format bigf|big4] [--compress] ARCHIVE PATH...: packs files and folders into a new
+// archive.
 
-#include "archive/ArchiveWriter.h"
-#include "cli/ArchiveOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ConsoleReport.h"
 #include "cli/ExitStatus.h"
-#include "cli/FileSystem.h"
-#include "cli/Messages.h"
-#include "cli/SourceFiles.h"
-#include "cli/SourcePacker.h"
+#include "engine/CreateArchive.h"
+#include "engine/EntryText.h"
 
 #include <string>
 #include <vector>
@@ -61,7 +54,6 @@ bool ParseFormatOption(const std::string& value, ArchiveFormat& format)
     return true;
 }
 
-
 int RunCreate(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
@@ -71,50 +63,13 @@ int RunCreate(const std::vector<std::string>& args)
         return status;
     if (parsed.operands.size() < 2)
         return BadUsage("create", "expects an ARCHIVE and at least one PATH", kHelp);
-    ArchiveFormat format = ArchiveFormat::Bigf;
-    if (parsed.Has("format") && !ParseFormatOption(parsed.Value("format"), format))
+    CreateRequest request;
+    if (parsed.Has("format") && !ParseFormatOption(parsed.Value("format"), request.format))
         return BadUsage("create", "--format takes bigf or big4, not \"" +
-                                      cli::PrintableName(parsed.Value("format")) + "\"", kHelp);
-    const std::string& target = parsed.operands[0];
-
-    cli::PathInfo targetInfo;
-    std::string error;
-    if (!cli::QueryPath(target, targetInfo, error)) {
-        cli::PrintError("create: " + target + ": " + error);
-        return kExitBadUsage;
-    }
-    if (targetInfo.kind != cli::PathKind::Missing && targetInfo.kind != cli::PathKind::File) {
-        cli::PrintError("create: " + target + ": exists and is not a file");
-        return kExitBadUsage;
-    }
-
-    CSourceCollector collector("create", targetInfo);
-    for (size_t i = 1; i < parsed.operands.size(); ++i)
-        collector.AddOperand(parsed.operands[i], std::string(), std::string());
-    if (!collector.Finish()) {
-        cli::PrintError("create: " + target + ": not written");
-        return kExitBadUsage;
-    }
-
-    const std::vector<SourceFile>& files = collector.Files();
-    CSourcePacker sources("create", files);
-    if (parsed.Has("compress") && !sources.Pack()) {
-        cli::PrintError("create: " + target + ": not written");
-        return kExitBadUsage;
-    }
-    std::vector<PlannedEntry> planned;
-    std::vector<DataPiece> pieces;
-    planned.reserve(files.size());
-    pieces.reserve(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        pieces.push_back(sources.PieceFor(i));
-        planned.push_back({files[i].name, pieces.back().size});
-    }
-    ArchivePlan plan;
-    if (!PlanArchive(planned, format, DefaultIndexDataBlock(format), plan)) {
-        cli::PrintError("create: " + target + ": would be " + std::to_string(plan.totalSize) +
-                        " bytes, and archives stop short of 4 GiB (4294967296 bytes); not written");
-        return kExitBadUsage;
-    }
-    return WriteArchiveBeside("create", target, plan, pieces, nullptr) ? kExitOk : kExitBadUsage;
+                                      PrintableName(parsed.Value("format")) + "\"", kHelp);
+    request.target = parsed.operands[0];
+    request.sources.assign(parsed.operands.begin() + 1, parsed.operands.end());
+    request.compress = parsed.Has("compress");
+    CConsoleReport report("create: ", request.target);
+    return CreateArchive(request, report) == OperationStatus::Done ? kExitOk : kExitBadUsage;
 }

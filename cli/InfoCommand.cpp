@@ -10,7 +10,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
-#include "cli/OpenedArchive.h"
+#include "engine/EntryText.h"
+#include "engine/OpenedArchive.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -55,8 +56,11 @@ int RunInfo(const std::vector<std::string>& args)
         return BadUsage("info", "expects exactly one ARCHIVE", kHelp);
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
-    if (!OpenArchiveForReading(path, archive))
+    std::string reason;
+    if (!OpenArchiveForReading(path, archive, reason)) {
+        cli::PrintArchiveError(path, reason);
         return kExitBadUsage;
+    }
 
     const unsigned char* view = archive.mapping.Data();
     const uint64_t length = archive.mapping.Length();
@@ -76,7 +80,7 @@ int RunInfo(const std::vector<std::string>& args)
                             static_cast<size_t>(blockSize < kMaxBlockShown ? blockSize : kMaxBlockShown));
     std::string block = std::to_string(blockSize) + " bytes";
     if (blockSize > 0)
-        block += ": " + HexBytes(shown) + " \"" + cli::PrintableName(shown) + "\"" +
+        block += ": " + HexBytes(shown) + " \"" + PrintableName(shown) + "\"" +
                  (blockSize > kMaxBlockShown ? "..." : "");
 
     std::printf("archive: %s\n", path.c_str());

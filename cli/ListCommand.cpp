@@ -5,8 +5,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
-#include "cli/OpenedArchive.h"
-#include "cli/PackedEntry.h"
+#include "engine/OpenedArchive.h"
+#include "engine/PackedEntry.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -90,8 +90,11 @@ int RunList(const std::vector<std::string>& args)
 
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
-    if (!OpenArchiveForReading(path, archive))
+    std::string reason;
+    if (!OpenArchiveForReading(path, archive, reason)) {
+        cli::PrintArchiveError(path, reason);
         return kExitBadUsage;
+    }
     if (parsed.Has("json"))
         PrintJson(path, archive);
     else

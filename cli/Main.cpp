@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
+#include "engine/EntryText.h"
 #include "TarnquilVersion.h"
 
 #include <cstdio>
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         cli::PrintError("out of memory");
         return kExitBadUsage;
     }
-    cli::PrintError("unknown command \"" + cli::PrintableName(command) + "\"");
+    cli::PrintError("unknown command \"" + PrintableName(command) + "\"");
     std::fputs(kUsage, stderr);
     return kExitBadUsage;
 }

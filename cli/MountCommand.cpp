@@ -1,12 +1,13 @@
 // mount ARCHIVE MOUNTPOINT [--foreground] [--decompress]: the archive as a read-only folder.
 //
-// The command line is read here on every platform; the serving itself is Linux's
-// (MountService_linux.cpp).
+// The command line is read here on every platform; the serving itself is the FUSE service's
+// (fuse/MountService.h), on Linux.
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
-#include "cli/MountService.h"
+#include "cli/Messages.h"
+#include "fuse/MountService.h"
 
 #include <string>
 #include <vector>
@@ -63,5 +64,6 @@ int RunMount(const std::vector<std::string>& args)
     request.mountPoint = parsed.operands[1];
     request.foreground = parsed.Has("foreground");
     request.decompress = parsed.Has("decompress");
-    return ServeArchiveMount(request);
+    request.report = [](const std::string& text) { cli::PrintError(text); };
+    return ServeArchiveMount(request) ? kExitOk : kExitBadUsage;
 }

@@ -18,10 +18,10 @@ CProgressBar::CProgressBar(uint64_t totalBytes, uint64_t totalItems, bool enable
 {
 }
 
-void CProgressBar::Advance(uint64_t bytes, uint64_t items)
+void CProgressBar::Update(uint64_t doneBytes, uint64_t doneItems)
 {
-    m_nDoneBytes += bytes;
-    m_nDoneItems += items;
+    m_nDoneBytes = doneBytes;
+    m_nDoneItems = doneItems;
     if (!m_bEnabled)
         return;
     const auto now = std::chrono::steady_clock::now();

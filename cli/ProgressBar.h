@@ -14,7 +14,8 @@ public:
     CProgressBar& operator=(const CProgressBar&) = delete;
     ~CProgressBar() { Clear(); }
 
-    void Advance(uint64_t bytes, uint64_t items);
+    // The figures done so far; never more than the totals.
+    void Update(uint64_t doneBytes, uint64_t doneItems);
     // Removes the bar from the line, before a message is printed or at the end.
     void Clear();
 

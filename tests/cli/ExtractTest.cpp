@@ -2,7 +2,7 @@
 // files, and failures that stop only their own entry.
 #include "CliFixture.h"
 
-#include "cli/PatternMatch.h"
+#include "engine/PatternMatch.h"
 
 
 using ::testing::ElementsAre;

@@ -6,7 +6,7 @@
 
 #include "HostileCorpus.h"
 #include "archive/IndexReader.h"
-#include "cli/EntryNameRules.h"
+#include "engine/EntryNameRules.h"
 
 #include <algorithm>
 #include <set>

@@ -4,7 +4,7 @@
 #include "CliFixture.h"
 
 #include "HostileCorpus.h"
-#include "cli/EntryNameRules.h"
+#include "engine/EntryNameRules.h"
 
 #include <set>
 

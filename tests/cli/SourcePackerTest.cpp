@@ -3,8 +3,9 @@
 #include "CliFixture.h"
 
 #include "archive/RefPackEncoder.h"
-#include "cli/FileSystem.h"
-#include "cli/SourcePacker.h"
+#include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
+#include "engine/SourcePacker.h"
 
 namespace {
 
@@ -13,11 +14,11 @@ class SourcePackerTest : public CliTest
 protected:
     std::string Written(const CSourcePacker& packer, size_t file, bool& ok, std::string& error)
     {
-        cli::COutputFile out;
+        platform::COutputFile out;
         ok = out.CreateNew(Work("stream.out"), error) &&
              packer.WriteStream(file, out, error) && out.Close(error);
         const std::string bytes = ok ? ReadFile("stream.out") : std::string();
-        cli::RemoveFileQuietly(Work("stream.out"));
+        platform::RemoveFileQuietly(Work("stream.out"));
         return bytes;
     }
 };
@@ -44,8 +45,9 @@ TEST_F(SourcePackerTest, StreamsPastTheBudgetAreMadeAgainWithTheSameBytes)
     const std::vector<SourceFile> files = {{"a.txt", Work("a.txt"), Text(400).size()},
                                            {"b.txt", Work("b.txt"), Text(900).size()}};
     // Room for a's stream only.
-    CSourcePacker packer("test", files, Encoded(Text(400)).size());
-    ASSERT_TRUE(packer.Pack());
+    CSourcePacker packer(files, Encoded(Text(400)).size());
+    IOperationCallback quiet;
+    ASSERT_EQ(packer.Pack(quiet), OperationStatus::Done);
     for (size_t i = 0; i < files.size(); ++i) {
         ASSERT_TRUE(packer.IsPacked(i));
         bool ok = false;

@@ -1,6 +1,6 @@
 // The tree a mount shows, built from index tables without FUSE: where each entry goes, which
 // one wins where two make one path, why the others are left out, and a large index.
-#include "cli/MountTree.h"
+#include "engine/MountTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,74 @@
+// add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]: entries added or replaced in place.
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/ConsoleReport.h"
+#include "cli/EditCommandText.h"
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+#include "engine/EditArchive.h"
+#include "engine/OpenedArchive.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kAddHelp[] =
+    "Usage: tarnquil-cli add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]\n"
+    "\n"
+    "Adds each file PATH under its own name, and everything below each folder PATH\n"
+    "under names relative to that folder (components joined with '\\'), replacing\n"
+    "the entries of the same name in place. New entries go in name order when the\n"
+    "archive's names are sorted by their bytes (as create sorts them), otherwise at\n"
+    "the end, in name order.\n"
+    "\n"
+    "  --as NAME       store the one file PATH under NAME\n"
+    "  --prefix DIR    put DIR and a '\\' before every name added\n"
+    "  --compress      store each file added as a RefPack (QFS) stream where that\n"
+    "                  makes it smaller (see create --help); entries already in\n"
+    "                  the archive keep their bytes\n"
+    "\n";
+
+std::string WithoutTrailingSeparators(std::string text)
+{
+    while (!text.empty() && (text.back() == '\\' || text.back() == '/'))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+int RunAdd(const std::vector<std::string>& args)
+{
+    const std::string help = EditCommandHelp(kAddHelp);
+    ParsedArguments parsed;
+    int status = kExitOk;
+    if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false}},
+                         help.c_str(), parsed, status))
+        return status;
+    if (parsed.operands.size() < 2)
+        return BadUsage("add", "expects an ARCHIVE and at least one PATH", help.c_str());
+    AddRequest request;
+    request.name = parsed.Value("as");
+    if (parsed.Has("as") && (request.name.empty() || parsed.operands.size() != 2))
+        return BadUsage("add", "--as takes a NAME and goes with exactly one file PATH", help.c_str());
+    request.prefix = WithoutTrailingSeparators(parsed.Value("prefix"));
+    if (parsed.Has("prefix") && request.prefix.empty())
+        return BadUsage("add", "--prefix takes a folder name", help.c_str());
+    request.compress = parsed.Has("compress");
+    request.sources.assign(parsed.operands.begin() + 1, parsed.operands.end());
+    const std::string& path = parsed.operands[0];
+
+    COpenedArchive archive;
+    std::string reason;
+    if (!OpenArchiveForReading(path, archive, reason)) {
+        cli::PrintArchiveError(path, reason);
+        return kExitBadUsage;
+    }
+    CConsoleReport report("add: ", path);
+    const EditResult result = AddToArchive(path, archive, request, report);
+    if (result.status == OperationStatus::Done)
+        PrintEditSummary(path, result);
+    return EditExitStatus(result);
+}

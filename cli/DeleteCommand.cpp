@@ -1,0 +1,65 @@
+// delete ARCHIVE PATTERN...: the entries that match removed in place.
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/ConsoleReport.h"
+#include "cli/EditCommandText.h"
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+#include "engine/EditArchive.h"
+#include "engine/EntrySelection.h"
+#include "engine/EntryText.h"
+#include "engine/OpenedArchive.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kDeleteHelp[] =
+    "Usage: tarnquil-cli delete ARCHIVE PATTERN...\n"
+    "\n"
+    "Removes every entry whose name matches a PATTERN. Patterns are extract's: '*'\n"
+    "any run of characters, separators included; '?' one character; [a-z], [!a-z]\n"
+    "one of a set; '\\' and '/' match each other; letter case counts. A PATTERN that\n"
+    "matches nothing is reported, and the entries the others match are still\n"
+    "removed; when nothing matches at all, the archive is not rewritten.\n"
+    "\n";
+
+}  // namespace
+
+int RunDelete(const std::vector<std::string>& args)
+{
+    const std::string help = EditCommandHelp(kDeleteHelp, EditStatusText::Delete);
+    ParsedArguments parsed;
+    int status = kExitOk;
+    if (!ParseSubcommand("delete", args, {}, help.c_str(), parsed, status))
+        return status;
+    if (parsed.operands.size() < 2)
+        return BadUsage("delete", "expects an ARCHIVE and at least one PATTERN", help.c_str());
+    const std::string& path = parsed.operands[0];
+    const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
+
+    COpenedArchive archive;
+    std::string reason;
+    if (!OpenArchiveForReading(path, archive, reason)) {
+        cli::PrintArchiveError(path, reason);
+        return kExitBadUsage;
+    }
+    const EntrySelection selection = SelectEntries(archive.index, patterns);
+    for (const std::string& pattern : selection.unmatched)
+        cli::PrintArchiveError(path, "no entry matches \"" + PrintableName(pattern) + "\"");
+    const int result = selection.unmatched.empty() ? kExitOk : kExitSomeFailed;
+    if (selection.entries.empty()) {
+        cli::PrintError("delete: " + path + ": nothing to delete; not changed");
+        return result;
+    }
+    ArchiveEdit edit;
+    edit.deletions = selection.entries;
+    CConsoleReport report("delete: ", path);
+    const EditResult edited = ApplyArchiveEdit(path, archive, edit, nullptr, report);
+    if (edited.status != OperationStatus::Done)
+        return EditExitStatus(edited);
+    PrintEditSummary(path, edited);
+    return result;
+}

@@ -1,0 +1,67 @@
+// The texts and the summary line that add, delete and rename share.
+
+#include "cli/EditCommandText.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kNameRules[] =
+    "Names compare as their stored bytes, with '\\' and '/' taken as one, so\n"
+    "\"data/a.ini\" and \"data\\a.ini\" are the same entry; letter case counts. Names\n"
+    "that extract would refuse (\"..\", absolute, ':', device names such as aux.c,\n"
+    "...) are refused, as create refuses them.\n";
+
+const char kEditEnd[] =
+    "The edited archive keeps its signature (\"BIGF\" or \"BIG4\"), its entries' order\n"
+    "and bytes, and its own block between index and data (up to 4096 bytes; a\n"
+    "longer gap becomes the block create writes). Its data is laid out back to back\n"
+    "in index order and the header words are rewritten as create writes them. The\n"
+    "new archive is written beside the old one, flushed, and renamed over it only\n"
+    "when complete: on any failure, or Ctrl-C, the archive is unchanged and no\n"
+    "temporary file is left. Archives stay under 4 GiB.\n";
+
+const char kEditStatus[] =
+    "\n"
+    "Prints what changed on stdout. Exit status: 0 done; 2 bad usage, a refused\n"
+    "name, or the archive could not be read or written (it is then unchanged).\n";
+
+const char kDeleteStatus[] =
+    "\n"
+    "Prints what changed on stdout. Exit status: 0 done; 1 a PATTERN matched\n"
+    "nothing; 2 bad usage, or the archive could not be read or written (it is then\n"
+    "unchanged).\n";
+
+std::string Count(int64_t count, const char* what)
+{
+    return std::to_string(count) + " " + what;
+}
+
+}  // namespace
+
+std::string EditCommandHelp(const char* usage, EditStatusText status)
+{
+    return std::string(usage) + kNameRules + "\n" + kEditEnd +
+           (status == EditStatusText::Delete ? kDeleteStatus : kEditStatus);
+}
+
+void PrintEditSummary(const std::string& path, const EditResult& result)
+{
+    std::string summary;
+    const auto part = [&summary](int64_t count, const char* what) {
+        if (count > 0)
+            summary += (summary.empty() ? "" : ", ") + Count(count, what);
+    };
+    part(result.added, "added");
+    part(result.replaced, "replaced");
+    part(result.deleted, "deleted");
+    part(result.renamed, "renamed");
+    std::printf("%s: %s, %zu entries\n", path.c_str(), summary.empty() ? "unchanged" : summary.c_str(),
+                result.entries);
+    std::fflush(stdout);
+}
+
+int EditExitStatus(const EditResult& result)
+{
+    return result.status == OperationStatus::Done ? kExitOk : kExitBadUsage;
+}

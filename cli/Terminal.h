@@ -1,0 +1,5 @@
+#pragma once
+
+// Whether stderr is a terminal, where a progress bar may be drawn (Terminal_posix.cpp,
+// Terminal_win.cpp).
+bool StderrIsTerminal();

@@ -1,0 +1,115 @@
+#include "engine/AtomicArchiveWriter.h"
+
+#include "engine/ProgressTracker.h"
+#include "engine/RangeCopy.h"
+#include "engine/SourcePacker.h"
+#include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
+#include "platform/TemporaryFileGuard.h"
+
+#include <memory>
+
+namespace {
+
+CopyResult WritePiece(platform::COutputFile& out, const CReadOnlyFileMapping* source,
+                      const DataPiece& piece, CProgressTracker& progress, std::string& error)
+{
+    if (piece.packer) {
+        if (!piece.packer->WriteStream(piece.packedFile, out, error))
+            return CopyResult::Failed;
+        progress.Advance(piece.size, 0);
+        return CopyResult::Copied;
+    }
+    if (piece.path) {
+        if (!out.AppendFile(*piece.path, piece.size, error)) {
+            error = *piece.path + ": " + error;
+            return CopyResult::Failed;
+        }
+        progress.Advance(piece.size, 0);
+        return CopyResult::Copied;
+    }
+    return CopyArchiveRange(out, *source, piece.offset, piece.size, progress, error);
+}
+
+}  // namespace
+
+OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan& plan,
+                                   const std::vector<DataPiece>& pieces,
+                                   CReadOnlyFileMapping* source, IOperationCallback& callback)
+{
+    // A new file beside the target, so the final rename stays on one volume.
+    std::string temporary;
+    std::string error;
+    platform::COutputFile out;
+    std::unique_ptr<CTemporaryFileGuard> guard;
+    for (int attempt = 0;; ++attempt) {
+        temporary = target + ".tmp" + std::to_string(attempt);
+        if (out.CreateNew(temporary, error)) {
+            // Only a file of our own is ever removed by the guard.
+            guard.reset(new CTemporaryFileGuard(temporary));
+            break;
+        }
+        platform::PathInfo existing;
+        std::string ignored;
+        if (attempt >= 100 || !platform::QueryPath(temporary, existing, ignored) ||
+            existing.kind == platform::PathKind::Missing) {
+            callback.OnMessage(MessageKind::Error, temporary + ": cannot create: " + error);
+            return OperationStatus::Failed;
+        }
+    }
+
+    uint64_t totalData = 0;
+    for (const DataPiece& piece : pieces)
+        totalData += piece.size;
+    bool written = out.Write(plan.headerAndIndex.data(), plan.headerAndIndex.size(), error);
+    if (!written)
+        error = temporary + ": " + error;
+    bool stopped = false;
+    {
+        CProgressTracker progress(callback, OperationStage::Writing, totalData, pieces.size());
+        for (size_t i = 0; written && i < pieces.size(); ++i) {
+            if (progress.StopRequested()) {
+                stopped = true;
+                break;
+            }
+            const CopyResult copied = WritePiece(out, source, pieces[i], progress, error);
+            if (copied == CopyResult::Stopped) {
+                stopped = true;
+                break;
+            }
+            if (copied == CopyResult::Failed) {
+                if (!pieces[i].path)
+                    error = temporary + ": " + error;
+                written = false;
+            }
+            progress.Advance(0, 1);
+        }
+    }
+    if (written && !stopped && source && !out.TakePermissionsOf(target, error)) {
+        error = temporary + ": cannot take the permissions of " + target + ": " + error;
+        written = false;
+    }
+    if (written && !stopped && (!out.Flush(error) || !out.Close(error))) {
+        error = temporary + ": " + error;
+        written = false;
+    }
+    // The last chance to stop before the archive is replaced.
+    if (written && !stopped && callback.ShouldStop())
+        stopped = true;
+    if (source && written && !stopped)
+        source->Close();
+    if (written && !stopped && !platform::MoveOverFile(temporary, target, error)) {
+        error = target + ": cannot rename " + temporary + " to it: " + error;
+        written = false;
+    }
+    if (!written || stopped) {
+        std::string ignored;
+        out.Close(ignored);
+        platform::RemoveFileQuietly(temporary);
+        if (stopped)
+            return OperationStatus::Cancelled;
+        callback.OnMessage(MessageKind::Error, error + "; " + target + " not written");
+        return OperationStatus::Failed;
+    }
+    return OperationStatus::Done;
+}

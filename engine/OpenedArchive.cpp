@@ -1,0 +1,45 @@
+#include "engine/OpenedArchive.h"
+
+#include "archive/IndexDiagnosis.h"
+
+#include <new>
+
+bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std::string& reason)
+{
+    std::string error;
+    if (!archive.mapping.Open(path, error)) {
+        reason = "cannot open: " + error;
+        return false;
+    }
+    return ReadIndexOrDiagnose(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                               archive.format, reason);
+}
+
+bool ReadIndexOrDiagnose(const unsigned char* view, uint64_t length, ArchiveIndex& index,
+                         ArchiveFormat& format, std::string& reason)
+{
+    IndexOutcome outcome;
+    try {
+        outcome = ReadArchiveIndex(view, length, index, nullptr, AcceptedSignatures::BigfAndBig4,
+                                   &format);
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory for the index";
+        return false;
+    }
+    if (outcome == IndexOutcome::WrongSignature) {
+        reason = "not a BIGF or BIG4 archive (the file starts with neither \"BIGF\" nor \"BIG4\")";
+        return false;
+    }
+    if (outcome == IndexOutcome::Malformed) {
+        IndexBreak broken = DiagnoseIndex(view, length);
+        if (broken.problem.empty())
+            broken.problem = "the file is too large to be read whole here";
+        const std::string where = broken.record >= 0
+                                      ? "record " + std::to_string(broken.record) + " at byte " +
+                                            std::to_string(broken.offset)
+                                      : "header at byte " + std::to_string(broken.offset);
+        reason = "malformed index: " + where + ": " + broken.problem;
+        return false;
+    }
+    return true;
+}

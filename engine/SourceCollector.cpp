@@ -1,0 +1,147 @@
+#include "engine/SourceCollector.h"
+
+#include "engine/EntryNameRules.h"
+#include "engine/EntryText.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsPathSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+std::string LastComponent(std::string path)
+{
+    while (path.size() > 1 && IsPathSeparator(path.back()))
+        path.pop_back();
+    size_t start = path.size();
+    while (start > 0 && !IsPathSeparator(path[start - 1]) && path[start - 1] != ':')
+        --start;
+    return path.substr(start);
+}
+
+std::string Joined(const std::string& prefix, const std::string& name)
+{
+    return prefix.empty() ? name : prefix + "\\" + name;
+}
+
+}  // namespace
+
+CSourceCollector::CSourceCollector(const platform::PathInfo& target, IOperationCallback& callback)
+    : m_callback(callback), m_target(target)
+{
+}
+
+bool CSourceCollector::IsTarget(const platform::PathInfo& info) const
+{
+    return platform::IsSameFile(info, m_target);
+}
+
+void CSourceCollector::Fail(const std::string& text)
+{
+    m_callback.OnMessage(MessageKind::Error, text);
+    m_bFailed = true;
+}
+
+// `leaf` is the file's own name, the last part of `name`.
+void CSourceCollector::AddFile(const std::string& name, const std::string& leaf,
+                               const std::string& path, const platform::PathInfo& info)
+{
+    if (IsTarget(info))
+        return;
+#ifndef _WIN32
+    // On Linux a '\' is part of a file's name, but in the archive it separates folders.
+    if (leaf.find('\\') != std::string::npos) {
+        Fail(path + ": '\\' in a file name (the archive's folder separator)");
+        return;
+    }
+#else
+    (void)leaf;
+#endif
+    const std::string refusal = EntryNameRefusal(name.c_str());
+    if (!refusal.empty()) {
+        Fail(path + ": name \"" + PrintableName(name) + "\" refused: " + refusal);
+        return;
+    }
+    m_files.push_back({name, path, info.size});
+}
+
+void CSourceCollector::Walk(const std::string& folder, const std::string& prefix)
+{
+    if (m_bStopped || (m_bStopped = m_callback.ShouldStop()))
+        return;
+    std::vector<std::string> names;
+    std::string error;
+    if (!platform::ListFolder(folder, names, error)) {
+        Fail(folder + ": cannot read the folder: " + error);
+        return;
+    }
+    for (const std::string& leaf : names) {
+        const std::string path = platform::JoinPath(folder, leaf);
+        const std::string name = Joined(prefix, leaf);
+        platform::PathInfo info;
+        if (!platform::QueryPath(path, info, error)) {
+            Fail(path + ": " + error);
+            continue;
+        }
+        if (info.kind == platform::PathKind::Folder) {
+            if (info.isLink)
+                m_callback.OnMessage(MessageKind::Note, path + ": link to a folder, left out");
+#ifndef _WIN32
+            else if (leaf.find('\\') != std::string::npos)
+                Fail(path + ": '\\' in a folder name (the archive's folder separator)");
+#endif
+            else
+                Walk(path, name);
+        } else if (info.kind == platform::PathKind::File) {
+            AddFile(name, leaf, path, info);
+        } else {
+            m_callback.OnMessage(MessageKind::Note, path + ": not a regular file, left out");
+        }
+    }
+}
+
+void CSourceCollector::AddOperand(const std::string& source, const std::string& prefix,
+                                  const std::string& name)
+{
+    platform::PathInfo info;
+    std::string error;
+    if (!platform::QueryPath(source, info, error)) {
+        Fail(source + ": " + error);
+    } else if (info.kind == platform::PathKind::Missing) {
+        Fail(source + ": no such file or folder");
+    } else if (info.kind == platform::PathKind::Folder) {
+        if (!name.empty())
+            Fail(source + ": is a folder, and only a file takes a name of its own");
+        else
+            Walk(source, prefix);
+    } else if (info.kind == platform::PathKind::File) {
+        if (IsTarget(info)) {
+            Fail(source + ": is the archive being written");
+        } else {
+            const std::string leaf = LastComponent(source);
+            AddFile(Joined(prefix, name.empty() ? leaf : name), name.empty() ? leaf : std::string(),
+                    source, info);
+        }
+    } else {
+        Fail(source + ": not a regular file or folder");
+    }
+}
+
+bool CSourceCollector::Finish()
+{
+    std::sort(m_files.begin(), m_files.end(),
+              [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+    for (size_t i = 1; i < m_files.size(); ++i) {
+        if (m_files[i].name == m_files[i - 1].name)
+            Fail("name \"" + PrintableName(m_files[i].name) + "\" twice: " +
+                 m_files[i - 1].path + " and " + m_files[i].path);
+    }
+    return !m_bFailed && !m_bStopped;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/OperationCallback.h"
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Files and folders to be stored, turned into entry names and the files that hold their
+// bytes, for creating an archive and adding to one.
+struct SourceFile
+{
+    std::string name;  // as stored
+    std::string path;  // where to read it
+    uint64_t size;
+};
+
+// Every file given by itself is stored under `name` (its own name when empty), everything
+// below a folder under names relative to it, components joined with '\', each behind
+// `prefix` and a '\' when a prefix is given. Names that extract would refuse, '\' inside a
+// Linux file name, and the archive being written are refused with an error message; links to
+// folders and special files are left out with a note.
+class CSourceCollector
+{
+public:
+    // `target` is the archive being written; every refusal and note goes to `callback`.
+    CSourceCollector(const platform::PathInfo& target, IOperationCallback& callback);
+
+    void AddOperand(const std::string& source, const std::string& prefix, const std::string& name);
+    // Sorts by name and refuses a name that comes twice; true when nothing was refused and no
+    // stop was asked for (the callback is asked before each folder is read).
+    bool Finish();
+    bool Stopped() const { return m_bStopped; }
+
+    std::vector<SourceFile>& Files() { return m_files; }
+    void Fail(const std::string& text);
+
+private:
+    bool IsTarget(const platform::PathInfo& info) const;
+    void AddFile(const std::string& name, const std::string& leaf, const std::string& path,
+                 const platform::PathInfo& info);
+    void Walk(const std::string& folder, const std::string& prefix);
+
+    IOperationCallback& m_callback;
+    platform::PathInfo m_target;
+    std::vector<SourceFile> m_files;
+    bool m_bFailed = false;
+    bool m_bStopped = false;
+};

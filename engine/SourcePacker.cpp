@@ -1,0 +1,106 @@
+#include "engine/SourcePacker.h"
+
+#include "archive/RefPackEncoder.h"
+#include "engine/ProgressTracker.h"
+#include "platform/ReadOnlyFileMapping.h"
+
+#include <new>
+
+CSourcePacker::CSourcePacker(const std::vector<SourceFile>& files, uint64_t keptBudget)
+    : m_nKeptBudget(keptBudget), m_files(files), m_packed(files.size())
+{
+    for (size_t i = 0; i < files.size(); ++i)
+        m_packed[i].storedSize = files[i].size;
+}
+
+bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
+                           std::string& error) const
+{
+    CReadOnlyFileMapping source;
+    if (!source.Open(file.path, error))
+        return false;
+    if (source.Length() != file.size) {
+        error = "changed size while being packed";
+        return false;
+    }
+    try {
+        stream = EncodeRefPack(source.Data(), static_cast<size_t>(source.Length()));
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory to compress it";
+        return false;
+    }
+    return true;
+}
+
+OperationStatus CSourcePacker::Pack(IOperationCallback& callback)
+{
+    uint64_t totalBytes = 0;
+    for (const SourceFile& file : m_files)
+        totalBytes += file.size;
+    uint64_t kept = 0;
+    CProgressTracker progress(callback, OperationStage::Packing, totalBytes, m_files.size());
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (progress.StopRequested())
+            return OperationStatus::Cancelled;
+        const SourceFile& file = m_files[i];
+        Packed& packed = m_packed[i];
+        if (file.size > 0 && file.size <= kRefPackMaxUnpackedSize) {
+            std::string error;
+            std::vector<uint8_t> stream;
+            if (!Encode(file, stream, error)) {
+                callback.OnMessage(MessageKind::Error, file.path + ": " + error);
+                return OperationStatus::Failed;
+            }
+            if (stream.size() < file.size) {
+                packed.packed = true;
+                packed.storedSize = stream.size();
+                if (kept + stream.size() <= m_nKeptBudget) {
+                    kept += stream.size();
+                    packed.stream.swap(stream);
+                }
+            }
+        }
+        progress.Advance(file.size, 1);
+    }
+    return OperationStatus::Done;
+}
+
+uint64_t CSourcePacker::StoredSize(size_t file) const
+{
+    return m_packed[file].storedSize;
+}
+
+DataPiece CSourcePacker::PieceFor(size_t file) const
+{
+    DataPiece piece;
+    piece.path = &m_files[file].path;
+    piece.size = m_packed[file].storedSize;
+    if (m_packed[file].packed) {
+        piece.packer = this;
+        piece.packedFile = file;
+    }
+    return piece;
+}
+
+bool CSourcePacker::WriteStream(size_t file, platform::COutputFile& out, std::string& error) const
+{
+    const Packed& packed = m_packed[file];
+    const SourceFile& source = m_files[file];
+    std::vector<uint8_t> again;
+    if (packed.stream.empty()) {
+        if (!Encode(source, again, error)) {
+            error = source.path + ": " + error;
+            return false;
+        }
+        if (again.size() != packed.storedSize) {
+            error = source.path + ": changed while being packed";
+            return false;
+        }
+    }
+    const std::vector<uint8_t>& stream = packed.stream.empty() ? again : packed.stream;
+    if (!out.Write(stream.data(), stream.size(), error)) {
+        error = source.path + ": " + error;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// What `mount` was asked for, checked for form by the command line.
+struct MountRequest
+{
+    std::string archive;
+    std::string mountPoint;
+    bool foreground = false;
+    bool decompress = false;
+    // Where every problem goes, one line of text each ("mount: ...", or about the archive or
+    // one of its entries); also called from the serving threads, and in the background process.
+    std::function<void(const std::string&)> report;
+};
+
+// Serves the archive as a read-only folder at the mount point until it is unmounted; false
+// when it cannot be mounted (each reason reported). Linux with libfuse3
+// (MountService_linux.cpp); elsewhere it says that mounting is not available here
+// (MountService_unavailable.cpp).
+bool ServeArchiveMount(const MountRequest& request);

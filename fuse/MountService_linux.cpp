@@ -1,0 +1,462 @@
+// The mount itself: a FUSE file system (libfuse3, the low-level interface) over a
+// CMountedArchive. Inode numbers are the tree's node ids plus one (the root is FUSE's 1);
+// nothing is ever forgotten since the tree lives as long as the mount. The tree never
+// changes, so the kernel may keep names, attributes, misses, listings and file pages as long
+// as it likes; files and folders need no open request (where the kernel can do without), and
+// data goes from the archive's descriptor to the kernel by splice, without a copy through
+// this process and without a mapping. Listings are plain: with the attributes in them
+// (readdirplus) the kernel makes an inode for every name listed, which makes a walk of
+// 100,000 entries slower than the lookups it saves a reader of every file.
+
+#define FUSE_USE_VERSION 312
+
+#include "fuse/MountService.h"
+
+#include "engine/EntryText.h"
+#include "engine/MountedArchive.h"
+
+#include <fuse_lowlevel.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kCacheSeconds = 24 * 3600;
+constexpr char kFuseDevice[] = "/dev/fuse";
+
+// What every handler reaches through the session's user data.
+struct ServedArchive
+{
+    CMountedArchive archive;
+    // The kernel takes ENOSYS from open and opendir as "nothing to do" and stops asking.
+    bool openNeedsNoReply = false;
+    bool openDirNeedsNoReply = false;
+};
+
+const ServedArchive& ServedOf(fuse_req_t request)
+{
+    return *static_cast<const ServedArchive*>(fuse_req_userdata(request));
+}
+
+const CMountedArchive& ArchiveOf(fuse_req_t request)
+{
+    return ServedOf(request).archive;
+}
+
+// The node of `inode`, or CMountTree::kNone for one this mount never gave out.
+uint32_t NodeOf(const CMountedArchive& archive, fuse_ino_t inode)
+{
+    return inode >= FUSE_ROOT_ID && inode - FUSE_ROOT_ID < archive.Tree().NodeCount()
+               ? static_cast<uint32_t>(inode - FUSE_ROOT_ID)
+               : CMountTree::kNone;
+}
+
+struct stat NodeStatus(const CMountedArchive& archive, uint32_t id)
+{
+    const MountNode& node = archive.Tree().Node(id);
+    const struct stat& file = archive.ArchiveStatus();
+    struct stat status = {};
+    status.st_ino = id + FUSE_ROOT_ID;
+    status.st_mode = node.folder ? S_IFDIR | 0555 : S_IFREG | 0444;
+    status.st_nlink = node.folder ? 2 + node.subfolders : 1;
+    status.st_uid = file.st_uid;
+    status.st_gid = file.st_gid;
+    status.st_size = static_cast<off_t>(node.size);
+    status.st_blksize = 4096;
+    status.st_blocks = static_cast<blkcnt_t>((node.size + 511) / 512);
+    status.st_atim = file.st_mtim;
+    status.st_mtim = file.st_mtim;
+    status.st_ctim = file.st_mtim;
+    return status;
+}
+
+// The folder node of `inode`; for any other inode replies ENOTDIR and gives CMountTree::kNone.
+uint32_t FolderOrReply(fuse_req_t request, const CMountedArchive& archive, fuse_ino_t inode)
+{
+    const uint32_t id = NodeOf(archive, inode);
+    if (id != CMountTree::kNone && archive.Tree().Node(id).folder)
+        return id;
+    fuse_reply_err(request, ENOTDIR);
+    return CMountTree::kNone;
+}
+
+fuse_entry_param EntryOf(const CMountedArchive& archive, uint32_t id)
+{
+    fuse_entry_param entry = {};
+    entry.ino = id + FUSE_ROOT_ID;
+    entry.attr = NodeStatus(archive, id);
+    entry.attr_timeout = kCacheSeconds;
+    entry.entry_timeout = kCacheSeconds;
+    return entry;
+}
+
+void OnInit(void* data, fuse_conn_info* connection)
+{
+    ServedArchive& served = *static_cast<ServedArchive*>(data);
+    connection->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
+    if (connection->capable & FUSE_CAP_SPLICE_WRITE)
+        connection->want |= FUSE_CAP_SPLICE_WRITE;
+    if (connection->capable & FUSE_CAP_NO_OPEN_SUPPORT) {
+        connection->want |= FUSE_CAP_NO_OPEN_SUPPORT;
+        served.openNeedsNoReply = true;
+    }
+    if (connection->capable & FUSE_CAP_NO_OPENDIR_SUPPORT) {
+        connection->want |= FUSE_CAP_NO_OPENDIR_SUPPORT;
+        served.openDirNeedsNoReply = true;
+    }
+}
+
+void OnLookup(fuse_req_t request, fuse_ino_t parent, const char* name)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    const uint32_t folder = FolderOrReply(request, archive, parent);
+    if (folder == CMountTree::kNone)
+        return;
+    const uint32_t child = archive.Tree().Child(folder, name);
+    if (child == CMountTree::kNone) {
+        // Inode 0: the kernel keeps the miss for the timeout.
+        fuse_entry_param miss = {};
+        miss.entry_timeout = kCacheSeconds;
+        fuse_reply_entry(request, &miss);
+        return;
+    }
+    const fuse_entry_param entry = EntryOf(archive, child);
+    fuse_reply_entry(request, &entry);
+}
+
+void OnGetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    const uint32_t id = NodeOf(archive, inode);
+    if (id == CMountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    const struct stat status = NodeStatus(archive, id);
+    fuse_reply_attr(request, &status, kCacheSeconds);
+}
+
+void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    if (FolderOrReply(request, archive, inode) == CMountTree::kNone)
+        return;
+    if (ServedOf(request).openDirNeedsNoReply) {
+        fuse_reply_err(request, ENOSYS);
+        return;
+    }
+    info->cache_readdir = 1;
+    info->keep_cache = 1;
+    fuse_reply_open(request, info);
+}
+
+// Positions in a listing: 0 ".", 1 "..", then the children in order; each entry carries the
+// position of the next one.
+void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    const uint32_t id = FolderOrReply(request, archive, inode);
+    if (id == CMountTree::kNone)
+        return;
+    const MountNode& folder = archive.Tree().Node(id);
+    std::vector<char> buffer(size);
+    size_t used = 0;
+    std::string name;
+    for (size_t position = static_cast<size_t>(offset); position < folder.children.size() + 2;
+         ++position) {
+        const uint32_t child = position == 0 ? id : position == 1 ? folder.parent : folder.children[position - 2];
+        name = position == 0 ? "." : position == 1 ? ".." : std::string(archive.Tree().Node(child).name);
+        const struct stat status = NodeStatus(archive, child);
+        const size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used, name.c_str(),
+                                                &status, static_cast<off_t>(position + 1));
+        if (needed > size - used)
+            break;
+        used += needed;
+    }
+    fuse_reply_buf(request, buffer.data(), used);
+}
+
+void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    const uint32_t id = NodeOf(archive, inode);
+    if (id == CMountTree::kNone) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    if (archive.Tree().Node(id).folder) {
+        fuse_reply_err(request, EISDIR);
+        return;
+    }
+    if ((info->flags & O_ACCMODE) != O_RDONLY) {
+        fuse_reply_err(request, EROFS);
+        return;
+    }
+    // ENOSYS where the kernel takes it for "open needs nothing from here": it stops asking.
+    if (ServedOf(request).openNeedsNoReply) {
+        fuse_reply_err(request, ENOSYS);
+        return;
+    }
+    info->keep_cache = 1;
+    fuse_reply_open(request, info);
+}
+
+void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    const uint32_t id = NodeOf(archive, inode);
+    if (id == CMountTree::kNone || archive.Tree().Node(id).folder || offset < 0) {
+        fuse_reply_err(request, EINVAL);
+        return;
+    }
+    CMountedArchive::ReadPlan plan;
+    const int error = archive.PlanRead(id, static_cast<uint64_t>(offset), size, plan);
+    if (error != 0) {
+        fuse_reply_err(request, error);
+        return;
+    }
+    if (plan.unpacked) {
+        fuse_reply_buf(request, reinterpret_cast<const char*>(plan.unpacked->data()) + plan.unpackedOffset,
+                       plan.count);
+        return;
+    }
+    // The kernel splices the bytes from the descriptor. A truncation in the moment between
+    // PlanRead's check and the splice shortens this one reply instead of failing it; every
+    // later read sees the change and fails.
+    fuse_bufvec data = FUSE_BUFVEC_INIT(plan.count);
+    data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+    data.buf[0].fd = archive.Descriptor();
+    data.buf[0].pos = static_cast<off_t>(plan.archiveOffset);
+    fuse_reply_data(request, &data, static_cast<fuse_buf_copy_flags>(0));
+}
+
+void OnStatFs(fuse_req_t request, fuse_ino_t)
+{
+    const CMountedArchive& archive = ArchiveOf(request);
+    struct statvfs status = {};
+    status.f_bsize = 4096;
+    status.f_frsize = 4096;
+    status.f_blocks = (static_cast<uint64_t>(archive.ArchiveStatus().st_size) + 4095) / 4096;
+    status.f_files = archive.Tree().NodeCount();
+    status.f_namemax = CMountTree::kMaxComponentBytes;
+    fuse_reply_statfs(request, &status);
+}
+
+fuse_lowlevel_ops Operations()
+{
+    fuse_lowlevel_ops ops = {};
+    ops.init = OnInit;
+    ops.lookup = OnLookup;
+    ops.getattr = OnGetAttr;
+    ops.opendir = OnOpenDir;
+    ops.readdir = OnReadDir;
+    ops.open = OnOpen;
+    ops.read = OnRead;
+    ops.statfs = OnStatFs;
+    return ops;
+}
+
+// A FUSE option value with the characters the option parser takes apart escaped.
+std::string EscapedOptionValue(const std::string& value)
+{
+    std::string out;
+    for (const char c : value) {
+        if (c == ',' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    const std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+// The FUSE device opened once to learn whether this machine can mount at all.
+class CFuseDeviceProbe
+{
+public:
+    CFuseDeviceProbe() : m_nFd(::open(kFuseDevice, O_RDWR | O_CLOEXEC)), m_nError(errno) {}
+    CFuseDeviceProbe(const CFuseDeviceProbe&) = delete;
+    CFuseDeviceProbe& operator=(const CFuseDeviceProbe&) = delete;
+    ~CFuseDeviceProbe()
+    {
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    bool Usable() const { return m_nFd >= 0; }
+    int Error() const { return m_nError; }
+
+private:
+    int m_nFd;
+    int m_nError;
+};
+
+// Where the background process reports what it finds while serving: the terminal the
+// command was started from, if stderr is one, else nowhere (a pipe or file held open by the
+// daemon would keep whoever reads it waiting for its end). Keeps its own copy of stderr
+// across the detaching, which points stderr at /dev/null.
+class CStderrKeeper
+{
+public:
+    CStderrKeeper() : m_nFd(::isatty(STDERR_FILENO) ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1) {}
+    CStderrKeeper(const CStderrKeeper&) = delete;
+    CStderrKeeper& operator=(const CStderrKeeper&) = delete;
+    ~CStderrKeeper()
+    {
+        if (m_nFd >= 0)
+            ::close(m_nFd);
+    }
+    void Restore() const
+    {
+        if (m_nFd >= 0)
+            ::dup2(m_nFd, STDERR_FILENO);
+    }
+
+private:
+    int m_nFd;
+};
+
+// One FUSE session: made, its signal handlers set, mounted; undone in reverse order.
+class CFuseSession
+{
+public:
+    CFuseSession() = default;
+    CFuseSession(const CFuseSession&) = delete;
+    CFuseSession& operator=(const CFuseSession&) = delete;
+    ~CFuseSession()
+    {
+        if (m_bMounted)
+            fuse_session_unmount(m_pSession);
+        if (m_bHandlers)
+            fuse_remove_signal_handlers(m_pSession);
+        if (m_pSession)
+            fuse_session_destroy(m_pSession);
+    }
+
+    bool Create(const std::vector<std::string>& arguments, const fuse_lowlevel_ops& ops, void* data)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+        m_pSession = fuse_session_new(&args, &ops, sizeof ops, data);
+        fuse_opt_free_args(&args);
+        if (!m_pSession)
+            return false;
+        m_bHandlers = fuse_set_signal_handlers(m_pSession) == 0;
+        return m_bHandlers;
+    }
+    bool Mount(const std::string& mountPoint)
+    {
+        m_bMounted = fuse_session_mount(m_pSession, mountPoint.c_str()) == 0;
+        return m_bMounted;
+    }
+    fuse_session* Session() const { return m_pSession; }
+
+private:
+    fuse_session* m_pSession = nullptr;
+    bool m_bHandlers = false;
+    bool m_bMounted = false;
+};
+
+// The multi-threaded loop's settings (the defaults), released after the loop.
+class CLoopConfig
+{
+public:
+    CLoopConfig() : m_pConfig(fuse_loop_cfg_create()) {}
+    CLoopConfig(const CLoopConfig&) = delete;
+    CLoopConfig& operator=(const CLoopConfig&) = delete;
+    ~CLoopConfig()
+    {
+        if (m_pConfig)
+            fuse_loop_cfg_destroy(m_pConfig);
+    }
+    fuse_loop_config* Config() const { return m_pConfig; }
+
+private:
+    fuse_loop_config* m_pConfig;
+};
+
+}  // namespace
+
+bool ServeArchiveMount(const MountRequest& request)
+{
+    ServedArchive served;
+    std::string reason;
+    if (!served.archive.Open(request.archive, reason)) {
+        request.report(request.archive + ": " + reason);
+        return false;
+    }
+    for (const LeftOutEntry& left : served.archive.Tree().LeftOut())
+        request.report(EntryMessage(request.archive, left.entry, served.archive.EntryName(left.entry),
+                                    "left out: " + left.reason));
+    if (request.decompress && !served.archive.ShowUnpacked(reason)) {
+        request.report(request.archive + ": " + reason);
+        return false;
+    }
+    served.archive.SetReporter(request.report);
+    const std::string mountPoint = AbsolutePath(request.mountPoint);
+    struct stat status;
+    if (mountPoint.empty() || ::stat(mountPoint.c_str(), &status) != 0) {
+        request.report("mount: " + request.mountPoint + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        request.report("mount: " + request.mountPoint + ": not a folder");
+        return false;
+    }
+    {
+        const CFuseDeviceProbe probe;
+        if (!probe.Usable()) {
+            request.report("mount: FUSE is not available here: " + std::string(kFuseDevice) + ": " +
+                            std::strerror(probe.Error()));
+            return false;
+        }
+    }
+
+    const std::vector<std::string> arguments = {
+        "tarnquil-cli", "-o",
+        "ro,default_permissions,subtype=tarnquil,fsname=" +
+            EscapedOptionValue(AbsolutePath(request.archive))};
+    const fuse_lowlevel_ops ops = Operations();
+    CFuseSession session;
+    if (!session.Create(arguments, ops, &served)) {
+        request.report("mount: cannot start a FUSE session");
+        return false;
+    }
+    if (!session.Mount(mountPoint)) {
+        request.report("mount: cannot mount at " + request.mountPoint);
+        return false;
+    }
+    // Returns in the background process only, once the parent has gone with status 0.
+    const CStderrKeeper terminal;
+    if (fuse_daemonize(request.foreground ? 1 : 0) != 0) {
+        request.report("mount: cannot go into the background");
+        return false;
+    }
+    if (!request.foreground)
+        terminal.Restore();
+    const CLoopConfig loop;
+    if (!loop.Config()) {
+        request.report("mount: not enough memory");
+        return false;
+    }
+    fuse_session_loop_mt(session.Session(), loop.Config());
+    return true;
+}

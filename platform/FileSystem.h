@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Paths and folders, one implementation per platform (FileSystem_posix.cpp, FileSystem_win.cpp).
+// Paths are 8-bit strings, passed to the system unchanged (bytes on Linux, the ANSI code page
+// on Windows).
+namespace platform {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+enum class PathKind { Missing, File, Folder, Other };
+
+struct PathInfo
+{
+    PathKind kind = PathKind::Missing;
+    bool isLink = false;     // the path itself is a symbolic link (followed for kind and size)
+    uint64_t size = 0;
+    uint64_t volume = 0;     // with fileId, tells whether two paths are the same file
+    uint64_t fileId = 0;
+};
+
+// False with a reason only for errors other than "does not exist" (that gives Missing).
+bool QueryPath(const std::string& path, PathInfo& info, std::string& error);
+
+// True when both paths exist and are the same file (same volume and file id).
+bool IsSameFile(const PathInfo& one, const PathInfo& other);
+
+// Names directly in `folder`, without "." and "..", in no particular order.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error);
+
+// Makes the folder unless it exists as one already; the folder above must exist.
+bool MakeFolder(const std::string& path, std::string& error);
+
+// Moves `from` over `to`, replacing it.
+bool MoveOverFile(const std::string& from, const std::string& to, std::string& error);
+void RemoveFileQuietly(const std::string& path);
+
+}  // namespace platform

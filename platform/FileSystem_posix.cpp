@@ -1,0 +1,99 @@
+#include "platform/FileSystem.h"
+
+#include "platform/SystemErrorText.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool QueryPath(const std::string& path, PathInfo& info, std::string& error)
+{
+    info = PathInfo();
+    struct stat own;
+    if (::lstat(path.c_str(), &own) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true;
+        error = SystemErrorText(errno);
+        return false;
+    }
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode)) {
+        info.isLink = true;
+        if (::stat(path.c_str(), &target) != 0) {
+            info.kind = PathKind::Other;  // a dangling link
+            return true;
+        }
+    }
+    info.kind = S_ISREG(target.st_mode)   ? PathKind::File
+                : S_ISDIR(target.st_mode) ? PathKind::Folder
+                                          : PathKind::Other;
+    info.size = static_cast<uint64_t>(target.st_size);
+    info.volume = static_cast<uint64_t>(target.st_dev);
+    info.fileId = static_cast<uint64_t>(target.st_ino);
+    return true;
+}
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& error)
+{
+    names.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int failure = errno;
+    ::closedir(dir);
+    if (failure != 0) {
+        error = SystemErrorText(failure);
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolder(const std::string& path, std::string& error)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    const int failure = errno;
+    struct stat info;
+    if (failure == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    error = failure == EEXIST ? "a file of that name is in the way" : SystemErrorText(failure);
+    return false;
+}
+
+bool MoveOverFile(const std::string& from, const std::string& to, std::string& error)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    error = SystemErrorText(errno);
+    return false;
+}
+
+void RemoveFileQuietly(const std::string& path)
+{
+    ::unlink(path.c_str());
+}
+
+}  // namespace platform
