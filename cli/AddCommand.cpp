@@ -1,13 +1,13 @@
 // add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]: entries added or replaced in place.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleReport.h"
 #include "cli/EditCommandText.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "engine/EditArchive.h"
-#include "engine/OpenedArchive.h"
 
 #include <string>
 #include <vector>
@@ -61,11 +61,8 @@ int RunAdd(const std::vector<std::string>& args)
     const std::string& path = parsed.operands[0];
 
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
     CConsoleReport report("add: ", path);
     const EditResult result = AddToArchive(path, archive, request, report);
     if (result.status == OperationStatus::Done)

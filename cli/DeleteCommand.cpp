@@ -1,15 +1,13 @@
 // delete ARCHIVE PATTERN...: the entries that match removed in place.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleReport.h"
 #include "cli/EditCommandText.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "engine/EditArchive.h"
-#include "engine/EntrySelection.h"
-#include "engine/EntryText.h"
-#include "engine/OpenedArchive.h"
 
 #include <string>
 #include <vector>
@@ -41,15 +39,10 @@ int RunDelete(const std::vector<std::string>& args)
     const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
 
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
     const EntrySelection selection = SelectEntries(archive.index, patterns);
-    for (const std::string& pattern : selection.unmatched)
-        cli::PrintArchiveError(path, "no entry matches \"" + PrintableName(pattern) + "\"");
-    const int result = selection.unmatched.empty() ? kExitOk : kExitSomeFailed;
+    const int result = ReportUnmatchedPatterns(path, selection) ? kExitOk : kExitSomeFailed;
     if (selection.entries.empty()) {
         cli::PrintError("delete: " + path + ": nothing to delete; not changed");
         return result;

@@ -1,14 +1,12 @@
 // extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--decompress] [PATTERN...]: entries out as files.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
-#include "engine/EntrySelection.h"
-#include "engine/EntryText.h"
 #include "engine/ExtractEntries.h"
-#include "engine/OpenedArchive.h"
 
 #include <cstdio>
 #include <string>
@@ -80,11 +78,8 @@ int RunExtract(const std::vector<std::string>& args)
     const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
 
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
     const EntrySelection selection = SelectEntries(archive.index, patterns);
     CConsoleReport report("", path);
     const ExtractResult result = ExtractEntries(path, archive, selection.entries, options, report);
@@ -92,7 +87,6 @@ int RunExtract(const std::vector<std::string>& args)
         cli::PrintArchiveError(path, result.problem);
         return kExitBadUsage;
     }
-    for (const std::string& pattern : selection.unmatched)
-        cli::PrintArchiveError(path, "no entry matches \"" + PrintableName(pattern) + "\"");
-    return result.failures == 0 && selection.unmatched.empty() ? kExitOk : kExitSomeFailed;
+    const bool allMatched = ReportUnmatchedPatterns(path, selection);
+    return result.failures == 0 && allMatched ? kExitOk : kExitSomeFailed;
 }

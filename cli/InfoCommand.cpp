@@ -6,12 +6,12 @@
 #include "archive/ArchiveShape.h"
 #include "archive/ByteOrder.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
 #include "engine/EntryText.h"
-#include "engine/OpenedArchive.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -56,11 +56,8 @@ int RunInfo(const std::vector<std::string>& args)
         return BadUsage("info", "expects exactly one ARCHIVE", kHelp);
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
 
     const unsigned char* view = archive.mapping.Data();
     const uint64_t length = archive.mapping.Length();

@@ -1,11 +1,11 @@
 // list ARCHIVE [--json]: the index as it is, one entry per line in index order.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
-#include "engine/OpenedArchive.h"
 #include "engine/PackedEntry.h"
 
 #include <cinttypes>
@@ -90,11 +90,8 @@ int RunList(const std::vector<std::string>& args)
 
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
     if (parsed.Has("json"))
         PrintJson(path, archive);
     else

@@ -1,6 +1,7 @@
 // rename ARCHIVE OLD NEW: one entry given a new name in place.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleReport.h"
 #include "cli/EditCommandText.h"
@@ -9,7 +10,6 @@
 #include "engine/EditArchive.h"
 #include "engine/EntryNameRules.h"
 #include "engine/EntryText.h"
-#include "engine/OpenedArchive.h"
 
 #include <string>
 #include <vector>
@@ -46,11 +46,8 @@ int RunRename(const std::vector<std::string>& args)
     }
 
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
     std::vector<int32_t> holders;
     for (int32_t i = 0; i < archive.index.count; ++i)
         if (SameEntryName(archive.index.entries[i].name, oldName))

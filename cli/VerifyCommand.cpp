@@ -1,11 +1,11 @@
 // verify ARCHIVE: everything the reader does not check, checked, one line per problem.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandArchive.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "engine/EntryText.h"
-#include "engine/OpenedArchive.h"
 #include "engine/VerifyArchive.h"
 
 #include <cstdio>
@@ -42,11 +42,8 @@ int RunVerify(const std::vector<std::string>& args)
         return BadUsage("verify", "expects exactly one ARCHIVE", kHelp);
     const std::string& path = parsed.operands[0];
     COpenedArchive archive;
-    std::string reason;
-    if (!OpenArchiveForReading(path, archive, reason)) {
-        cli::PrintArchiveError(path, reason);
+    if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    }
 
     // Findings only: verify has never drawn a bar.
     IOperationCallback quiet;

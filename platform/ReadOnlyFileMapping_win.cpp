@@ -1,6 +1,6 @@
 #include "platform/ReadOnlyFileMapping.h"
 
-#include "archive/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 
 #include <windows.h>
 
