@@ -102,6 +102,9 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
         error = target + ": cannot rename " + temporary + " to it: " + error;
         written = false;
     }
+    // Without this a power cut can bring the old archive back after success was reported.
+    if (written && !stopped && !platform::FlushFolderOf(target, error))
+        callback.OnMessage(MessageKind::Note, target + ": written, but its folder could not be put on the disk: " + error);
     if (!written || stopped) {
         std::string ignored;
         out.Close(ignored);

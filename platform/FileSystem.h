@@ -40,8 +40,13 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names, std:
 // Makes the folder unless it exists as one already; the folder above must exist.
 bool MakeFolder(const std::string& path, std::string& error);
 
-// Moves `from` over `to`, replacing it.
+// Moves `from` over `to`, replacing it; on Windows the move is written through to the disk
+// before it returns.
 bool MoveOverFile(const std::string& from, const std::string& to, std::string& error);
+// Puts the folder that holds `path` on the disk, so a rename into it survives a power cut
+// (POSIX: fsync of the folder; Windows: nothing to do after a written-through move). File
+// systems that cannot flush a folder count as done.
+bool FlushFolderOf(const std::string& path, std::string& error);
 void RemoveFileQuietly(const std::string& path);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,24 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
         return true;
     error = SystemErrorText(errno);
     return false;
+}
+
+bool FlushFolderOf(const std::string& path, std::string& error)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (!flushed)
+        error = SystemErrorText(errno);
+    ::close(fd);
+    return flushed;
 }
 
 void RemoveFileQuietly(const std::string& path)

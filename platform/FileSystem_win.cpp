@@ -101,10 +101,15 @@ bool MakeFolder(const std::string& path, std::string& error)
 
 bool MoveOverFile(const std::string& from, const std::string& to, std::string& error)
 {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     error = LastErrorText();
     return false;
+}
+
+bool FlushFolderOf(const std::string&, std::string&)
+{
+    return true;
 }
 
 void RemoveFileQuietly(const std::string& path)
