@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// Entries stored as RefPack streams, for list, verify and extract --decompress. An entry is
+// Entries stored as RefPack streams, for listing, verifying, extracting unpacked and mounting. An entry is
 // taken as compressed when its data lies inside the file and starts with a RefPack header; only
 // decoding tells whether the stream behind it is whole.
 
