@@ -30,13 +30,13 @@ struct LeftOutEntry
 };
 
 // The folder tree a mounted archive shows: exactly the files and folders that extraction
-// (ExtractEntries, into folders, without overwriting) writes into an empty folder. '\' and '/' make folders, with
-// empty and "." components dropped; the entries extraction refuses or skips are left out:
-// refused names, data outside the file, a component longer than a Linux file name may be, a
-// name whose folder is a file of an earlier entry or whose file is an earlier folder, and the
-// later of two entries that make one path (the first in index order is shown, as extraction
-// keeps the first and skips the rest as existing). Folders made before an entry is left out
-// stay, as they do on disk.
+// (ExtractEntries, into folders, without overwriting) writes into an empty folder. '\' and '/'
+// make folders, with empty and "." components dropped; the entries extraction refuses or skips
+// are left out: refused names, data outside the file, a component longer than a Linux file name
+// may be, a name whose folder is a file of an earlier entry or whose file is an earlier folder,
+// and the later of two entries that make one path (the first in index order is shown, as
+// extraction keeps the first and skips the rest as existing). Folders made before an entry is
+// left out stay, as they do on disk.
 //
 // Built once in one pass over the index; a child is found through one hash table keyed by
 // its folder and name.
