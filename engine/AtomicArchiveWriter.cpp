@@ -31,19 +31,41 @@ CopyResult WritePiece(platform::COutputFile& out, const CReadOnlyFileMapping* so
     return CopyArchiveRange(out, *source, piece.offset, piece.size, progress, error);
 }
 
+constexpr int kTemporaryNames = 100;
+
+std::string TemporaryName(const std::string& target, int attempt)
+{
+    return target + ".tmp" + std::to_string(attempt);
+}
+
+// A write killed outright (SIGKILL, a power cut) leaves its temporary file behind; the next
+// write beside the same target removes it, unless a living writer still holds it.
+void RemoveAbandonedTemporaries(const std::string& target, IOperationCallback& callback)
+{
+    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        const std::string name = TemporaryName(target, attempt);
+        platform::PathInfo info;
+        std::string ignored;
+        if (platform::QueryPath(name, info, ignored) && info.kind == platform::PathKind::File &&
+            !info.isLink && platform::RemoveIfAbandoned(name))
+            callback.OnMessage(MessageKind::Note, name + ": left by an interrupted write, removed");
+    }
+}
+
 }  // namespace
 
 OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan& plan,
                                    const std::vector<DataPiece>& pieces,
                                    CReadOnlyFileMapping* source, IOperationCallback& callback)
 {
+    RemoveAbandonedTemporaries(target, callback);
     // A new file beside the target, so the final rename stays on one volume.
     std::string temporary;
     std::string error;
     platform::COutputFile out;
     std::unique_ptr<CTemporaryFileGuard> guard;
     for (int attempt = 0;; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(attempt);
+        temporary = TemporaryName(target, attempt);
         if (out.CreateNew(temporary, error)) {
             // Only a file of our own is ever removed by the guard.
             guard.reset(new CTemporaryFileGuard(temporary));
@@ -51,7 +73,7 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
         }
         platform::PathInfo existing;
         std::string ignored;
-        if (attempt >= 100 || !platform::QueryPath(temporary, existing, ignored) ||
+        if (attempt + 1 >= kTemporaryNames || !platform::QueryPath(temporary, existing, ignored) ||
             existing.kind == platform::PathKind::Missing) {
             callback.OnMessage(MessageKind::Error, temporary + ": cannot create: " + error);
             return OperationStatus::Failed;

@@ -49,4 +49,9 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
 bool FlushFolderOf(const std::string& path, std::string& error);
 void RemoveFileQuietly(const std::string& path);
 
+// Removes the file at `path` when no process holds it open for writing as a new file of
+// OutputFile's CreateNew holds it, and it is empty or starts with an archive's signature:
+// the temporary archive of a write that was killed outright. True when it was removed.
+bool RemoveIfAbandoned(const std::string& path);
+
 }  // namespace platform

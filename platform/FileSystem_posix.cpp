@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,27 @@ bool FlushFolderOf(const std::string& path, std::string& error)
 void RemoveFileQuietly(const std::string& path)
 {
     ::unlink(path.c_str());
+}
+
+// A writer holds an exclusive flock on its new file (COutputFile::CreateNew) until it closes
+// it, and a process that dies loses its locks: a file whose lock can be taken is abandoned.
+bool RemoveIfAbandoned(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool removed = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        char start[4] = {};
+        const ssize_t got = ::pread(fd, start, sizeof start, 0);
+        const bool archive = got == 4 && (std::memcmp(start, "BIGF", 4) == 0 ||
+                                          std::memcmp(start, "BIG4", 4) == 0);
+        if ((info.st_size == 0 || archive) && ::unlink(path.c_str()) == 0)
+            removed = true;
+    }
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include <vector>
 
 namespace platform {
@@ -115,6 +117,25 @@ bool FlushFolderOf(const std::string&, std::string&)
 void RemoveFileQuietly(const std::string& path)
 {
     ::DeleteFileA(path.c_str());
+}
+
+// A writer keeps its new file open without read sharing (COutputFile::CreateNew) until it
+// closes it: a file that opens for reading with no sharing at all is held by nobody.
+bool RemoveIfAbandoned(const std::string& path)
+{
+    bool abandoned = false;
+    {
+        CScopedFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!IsValid(file.Get()))
+            return false;
+        char start[4] = {};
+        DWORD got = 0;
+        const BOOL read = ::ReadFile(file.Get(), start, sizeof start, &got, nullptr);
+        abandoned = read && (got == 0 || (got == 4 && (std::memcmp(start, "BIGF", 4) == 0 ||
+                                                       std::memcmp(start, "BIG4", 4) == 0)));
+    }
+    return abandoned && ::DeleteFileA(path.c_str());
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,9 @@ bool COutputFile::CreateNew(const std::string& path, std::string& error)
         error = SystemErrorText(errno);
         return false;
     }
+    // Held until the file is closed: a later write finds it taken, and knows it is not an
+    // abandoned one (RemoveIfAbandoned).
+    ::flock(fd, LOCK_EX | LOCK_NB);
     m_nFd = fd;
     return true;
 }

@@ -16,7 +16,9 @@
 #include <unistd.h>
 #endif
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -49,6 +51,26 @@ TEST_F(FaultTest, AFullVolumeLeavesTheArchiveAsItWasAndNoTemporaryFile)
         EXPECT_EQ(ReadFile("test.hog"), before) << args[0];
         EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.bin", "test.hog"})) << args[0];
     }
+}
+
+// What a write killed outright leaves (its temporary archive, held by nobody) goes at the next
+// write beside the same target; files of that name that are no archive stay.
+TEST_F(FaultTest, TheNextWriteRemovesATemporaryArchiveNobodyHolds)
+{
+    ArchiveBuilder archive;
+    archive.Add("old.txt", "the old archive");
+    WriteArchive(archive);
+    WriteFile("test.hog.tmp0", "BIG4 and the start of an index");
+    WriteFile("test.hog.tmp1", "");
+    WriteFile("test.hog.tmp7", "someone's notes");
+    WriteFile("new.txt", "new");
+
+    const CliResult result = Run({"add", "test.hog", "new.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("test.hog.tmp0: left by an interrupted write, removed"));
+    EXPECT_THAT(result.err, HasSubstr("test.hog.tmp1: left by an interrupted write, removed"));
+    EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.txt", "test.hog", "test.hog.tmp7"}));
+    EXPECT_EQ(ReadFile("test.hog.tmp7"), "someone's notes");
 }
 
 #ifndef _WIN32
@@ -133,6 +155,51 @@ TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporar
         EXPECT_EQ(ReadFile("test.hog"), before) << c.args[0] << " " << c.signal;
         EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"big.bin", "test.hog"})) << c.args[0] << " " << c.signal;
     }
+}
+
+// SIGKILL leaves no chance to clean up: the temporary file stays until the next write beside
+// the same archive, which removes it, while a file a living writer holds stays where it is.
+TEST_F(SignalTest, KilledOutrightTheNextWriteRemovesTheTemporaryFileLeftBehind)
+{
+    ArchiveBuilder archive;
+    archive.Add("old.txt", "the old archive");
+    WriteArchive(archive);
+    const std::string before = ReadFile("test.hog");
+    WriteFile("big.bin", "");
+    std::filesystem::resize_file(Work("big.bin"), 2ull << 30);
+
+    const pid_t child = Start({"add", "test.hog", "big.bin"});
+    ASSERT_GT(child, 0);
+    const bool writing = WaitForWriting(child, "test.hog.tmp0");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    ASSERT_TRUE(writing) << "the temporary file never grew";
+    ASSERT_EQ(NamesIn(""), (std::vector<std::string>{"big.bin", "test.hog", "test.hog.tmp0"}));
+    EXPECT_EQ(ReadFile("test.hog"), before);
+
+    WriteFile("new.txt", "new");
+    CliResult result = Run({"add", "test.hog", "new.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("test.hog.tmp0: left by an interrupted write, removed"));
+    EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"big.bin", "new.txt", "test.hog"}));
+
+    // A writer that is alive keeps its file while another write goes on beside it.
+    const pid_t writer = Start({"add", "test.hog", "big.bin"});
+    ASSERT_GT(writer, 0);
+    const bool growing = WaitForWriting(writer, "test.hog.tmp0");
+    WriteFile("newer.txt", "newer");
+    result = Run({"add", "test.hog", "newer.txt"});
+    const bool kept = Exists("test.hog.tmp0");
+    ::kill(writer, SIGINT);
+    while (::waitpid(writer, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(growing) << "the temporary file never grew";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(kept) << result.err;
+    EXPECT_THAT(result.err, Not(HasSubstr("removed")));
+    EXPECT_THAT(Run({"list", "test.hog"}).out, AllOf(HasSubstr("new.txt"), HasSubstr("newer.txt")));
 }
 #endif
 
