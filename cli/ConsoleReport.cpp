@@ -31,7 +31,7 @@ void CConsoleReport::OnEntry(const EntryOutcome& outcome)
     if (outcome.result == EntryResult::Done)
         return;
     ClearBar();
-    cli::PrintEntryError(m_strArchive, outcome.index, outcome.name,
+    cli::PrintEntryError(outcome.archive ? std::string(outcome.archive) : m_strArchive, outcome.index, outcome.name,
                          outcome.outputExists ? outcome.reason + " (--overwrite replaces it)"
                                               : outcome.reason);
 }
