@@ -4,14 +4,20 @@
 #include "archive/EditPlan.h"
 
 #include "archive/ArchiveShape.h"
+#include "archive/NameFold.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace {
 
-std::string NameKey(std::string name)
+std::string NameKey(std::string name, bool gameNames = false)
 {
+    if (gameNames) {
+        for (char& c : name)
+            c = FoldNameByte(c);
+        return name;
+    }
     std::replace(name.begin(), name.end(), '/', '\\');
     return name;
 }
@@ -70,20 +76,20 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     // The entries that hold each name an addition or a rename asks for, in index order.
     std::unordered_map<std::string, std::vector<size_t>> byKey;
     for (const ArchiveEdit::Addition& addition : edit.additions)
-        byKey.emplace(NameKey(addition.name), std::vector<size_t>());
+        byKey.emplace(NameKey(addition.name, edit.gameNames), std::vector<size_t>());
     for (const ArchiveEdit::Rename& rename : edit.renames)
-        byKey.emplace(NameKey(rename.name), std::vector<size_t>());
+        byKey.emplace(NameKey(rename.name, edit.gameNames), std::vector<size_t>());
     if (!byKey.empty()) {
         for (size_t i = 0; i < count; ++i) {
             if (gone[i])
                 continue;
-            const auto holders = byKey.find(NameKey(nameOf(i)));
+            const auto holders = byKey.find(NameKey(nameOf(i), edit.gameNames));
             if (holders != byKey.end())
                 holders->second.push_back(i);
         }
     }
     for (const ArchiveEdit::Rename& rename : edit.renames) {
-        const std::vector<size_t>& holders = byKey[NameKey(rename.name)];
+        const std::vector<size_t>& holders = byKey[NameKey(rename.name, edit.gameNames)];
         if (holders.size() > 1) {
             const size_t other = holders[0] == static_cast<size_t>(rename.entry) ? holders[1] : holders[0];
             problem = "\"" + rename.name + "\" is the name of " + Entry(other);
@@ -97,7 +103,7 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     std::vector<size_t> fresh;
     std::unordered_map<std::string, size_t> additionKeys;
     for (size_t a = 0; a < edit.additions.size(); ++a) {
-        const std::string key = NameKey(edit.additions[a].name);
+        const std::string key = NameKey(edit.additions[a].name, edit.gameNames);
         if (!additionKeys.emplace(key, a).second) {
             problem = "\"" + edit.additions[a].name + "\" is added twice";
             return EditVerdict::NameTwice;

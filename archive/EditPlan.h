@@ -24,6 +24,9 @@ struct ArchiveEdit
     std::vector<Addition> additions;
     std::vector<int32_t> deletions;
     std::vector<Rename> renames;
+    // Names compare as a game looks them up (NameFold.h: letter case left out too), so that an
+    // addition replaces the entry the game would load under its name.
+    bool gameNames = false;
 };
 
 // One entry of the edited archive, in its new index order (which is also its data order).

@@ -28,6 +28,11 @@ const char kAddHelp[] =
     "  --compress      store each file added as a RefPack (QFS) stream where that\n"
     "                  makes it smaller (see create --help); entries already in\n"
     "                  the archive keep their bytes\n"
+    "  --names RULE    how an added name finds the entry it replaces: exact (the\n"
+    "                  default) compares the bytes as stored, '\\' and '/' alike;\n"
+    "                  game also leaves the case of ASCII letters out, as the game\n"
+    "                  looks names up (see resolve --help), so data/ini/x.ini\n"
+    "                  replaces the Data\\INI\\x.ini the game would load\n"
     "\n";
 
 std::string WithoutTrailingSeparators(std::string text)
@@ -44,7 +49,8 @@ int RunAdd(const std::vector<std::string>& args)
     const std::string help = EditCommandHelp(kAddHelp);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false}},
+    if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false},
+                                         {0, "names", true}},
                          help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() < 2)
@@ -57,6 +63,10 @@ int RunAdd(const std::vector<std::string>& args)
     if (parsed.Has("prefix") && request.prefix.empty())
         return BadUsage("add", "--prefix takes a folder name", help.c_str());
     request.compress = parsed.Has("compress");
+    const std::string names = parsed.Has("names") ? parsed.Value("names") : std::string("exact");
+    if (names != "exact" && names != "game")
+        return BadUsage("add", "--names takes exact or game", help.c_str());
+    request.gameNames = names == "game";
     request.sources.assign(parsed.operands.begin() + 1, parsed.operands.end());
     const std::string& path = parsed.operands[0];
 

@@ -11,6 +11,12 @@ std::string ParsedArguments::Value(const std::string& longName) const
     return found == options.end() ? std::string() : found->second;
 }
 
+std::vector<std::string> ParsedArguments::Values(const std::string& longName) const
+{
+    const auto found = repeated.find(longName);
+    return found == repeated.end() ? std::vector<std::string>() : found->second;
+}
+
 namespace {
 
 const KnownOption* FindLong(const std::vector<KnownOption>& known, const std::string& name)
@@ -95,6 +101,7 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Know
             value = args[++i];
         }
         parsed.options[option->longName] = value;
+        parsed.repeated[option->longName].push_back(value);
     }
     return true;
 }

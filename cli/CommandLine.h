@@ -16,12 +16,14 @@ struct KnownOption
 
 struct ParsedArguments
 {
-    std::map<std::string, std::string> options;  // by long name; flags map to ""
+    std::map<std::string, std::string> options;  // by long name; flags map to "", the last value wins
+    std::map<std::string, std::vector<std::string>> repeated;  // every value of each, in order
     std::vector<std::string> operands;
     bool help = false;
 
     bool Has(const std::string& longName) const { return options.count(longName) != 0; }
     std::string Value(const std::string& longName) const;
+    std::vector<std::string> Values(const std::string& longName) const;
 };
 
 // False with the reason in `error` for an unknown option or a missing value.

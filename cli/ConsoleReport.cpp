@@ -31,7 +31,8 @@ void CConsoleReport::OnEntry(const EntryOutcome& outcome)
     if (outcome.result == EntryResult::Done)
         return;
     ClearBar();
-    cli::PrintEntryError(m_strArchive, outcome.index, outcome.name,
+    const std::string archive = outcome.archive ? std::string(outcome.archive) : m_strArchive;
+    cli::PrintEntryError(archive, outcome.index, outcome.name,
                          outcome.outputExists ? outcome.reason + " (--overwrite replaces it)"
                                               : outcome.reason);
 }

@@ -1,12 +1,17 @@
-// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--decompress] [PATTERN...]: entries out as files.
+// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--decompress] [PATTERN...]: entries out as files;
+// extract STACK OPTIONS [PATTERN...]: what the game sees, each name's winning copy.
 
 #include "cli/CommandLine.h"
 #include "cli/CommandArchive.h"
+#include "cli/CommandStack.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "engine/ExtractEntries.h"
+#include "engine/ExtractStack.h"
+#include "engine/EntryText.h"
+#include "engine/GameName.h"
 
 #include <cstdio>
 #include <string>
@@ -17,6 +22,7 @@ namespace {
 const char kHelp[] =
     "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--decompress]\n"
     "                            ARCHIVE [PATTERN...]\n"
+    "       tarnquil-cli extract [OPTIONS] STACK OPTIONS [PATTERN...]\n"
     "\n"
     "Writes every entry, or only those whose names match a PATTERN, as files below\n"
     "DIR (default: the current folder; made if missing), in index order.\n"
@@ -49,8 +55,49 @@ const char kHelp[] =
     "that cannot be written. A progress bar is shown on stderr when it is a\n"
     "terminal and the work takes a while.\n"
     "\n"
+    "With stack options, what a game sees is written: each name's winning copy,\n"
+    "entries from their archives and loose files as they are, layer by layer; the\n"
+    "operands are all PATTERNs, matched with letter case left out, and an entry\n"
+    "that fails is named with its layer.\n"
+    "\n";
+
+const char kStatus[] =
+    "\n"
     "Exit status: 0 every selected entry written; 1 some entries skipped or failed,\n"
-    "or a PATTERN matched nothing; 2 bad usage, or the archive cannot be read.\n";
+    "or a PATTERN matched nothing, or a layer of the stack could not be read; 2 bad\n"
+    "usage, or the archive (or every layer of the stack) cannot be read.\n";
+
+// The winners of a stack whose names match any of the patterns (all of them without one).
+std::vector<StackCopy> SelectWinners(const CArchiveStack& stack, const std::vector<std::string>& patterns,
+                                     bool& allMatched)
+{
+    std::vector<std::string> folded;
+    for (const std::string& pattern : patterns)
+        folded.push_back(FoldedGameName(pattern));
+    std::vector<bool> matched(patterns.size(), false);
+    std::vector<StackCopy> winners;
+    std::string scratch;
+    for (size_t name = 0; name < stack.NameCount(); ++name) {
+        const StackCopy winner = stack.Winner(name);
+        bool wanted = patterns.empty();
+        for (size_t i = 0; i < folded.size(); ++i) {
+            if (MatchesGamePattern(folded[i], stack.NameOf(winner), scratch)) {
+                matched[i] = true;
+                wanted = true;
+            }
+        }
+        if (wanted)
+            winners.push_back(winner);
+    }
+    allMatched = true;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (!matched[i]) {
+            cli::PrintError("extract: no layer holds a name matching \"" + PrintableName(patterns[i]) + "\"");
+            allMatched = false;
+        }
+    }
+    return winners;
+}
 
 }  // namespace
 
@@ -61,10 +108,12 @@ int RunExtract(const std::vector<std::string>& args)
     const std::vector<KnownOption> known = {
         {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false},
         {0, "decompress", false}};
-    if (!ParseSubcommand("extract", args, known, kHelp, parsed, status))
+    const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
+    if (!ParseSubcommand("extract", args, WithStackOptions(known), help.c_str(), parsed, status))
         return status;
-    if (parsed.operands.empty())
-        return BadUsage("extract", "expects an ARCHIVE", kHelp);
+    const bool stacked = HasStackOptions(parsed);
+    if (parsed.operands.empty() && !stacked)
+        return BadUsage("extract", "expects an ARCHIVE", help.c_str());
     ExtractOptions options;
     options.folder = parsed.Has("directory") ? parsed.Value("directory") : std::string(".");
     if (options.folder.empty()) {
@@ -74,6 +123,21 @@ int RunExtract(const std::vector<std::string>& args)
     options.flat = parsed.Has("flat");
     options.overwrite = parsed.Has("overwrite");
     options.decompress = parsed.Has("decompress");
+    if (stacked) {
+        CArchiveStack stack;
+        bool allRead = true;
+        if (!OpenStackOrReport("extract", help.c_str(), parsed, {}, stack, allRead))
+            return kExitBadUsage;
+        bool allMatched = true;
+        const std::vector<StackCopy> winners = SelectWinners(stack, parsed.operands, allMatched);
+        CConsoleReport report("", "");
+        const ExtractResult result = ExtractFromStack(stack, winners, options, report);
+        if (result.status == OperationStatus::Failed) {
+            cli::PrintError("extract: " + result.problem);
+            return kExitBadUsage;
+        }
+        return result.failures == 0 && allMatched && allRead ? kExitOk : kExitSomeFailed;
+    }
     const std::string& path = parsed.operands[0];
     const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
 

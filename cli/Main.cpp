@@ -32,6 +32,12 @@ const char kUsage[] =
     "  verify ARCHIVE                       check the index, data ranges and names\n"
     "  mount ARCHIVE MOUNTPOINT             show it as a read-only folder (Linux)\n"
     "\n"
+    "Commands for a stack (archives and folders as a game sees them; --game DIR,\n"
+    "--base DIR, --layer PATH, --order game|bytes|reverse):\n"
+    "  resolve STACK NAME|PATTERN...        the copy that wins and those it shadows\n"
+    "  conflicts STACK                      every name more than one layer holds\n"
+    "  list STACK, extract STACK            what the game sees, with each layer\n"
+    "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
     "delete: a pattern matched nothing),\n"
@@ -75,6 +81,10 @@ int main(int argc, char** argv)
             return RunRename(args);
         if (command == "mount")
             return RunMount(args);
+        if (command == "resolve")
+            return RunResolve(args);
+        if (command == "conflicts")
+            return RunConflicts(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

@@ -82,6 +82,7 @@ EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const 
         }
     }
     ArchiveEdit edit;
+    edit.gameNames = request.gameNames;
     for (size_t i = 0; i < files.size(); ++i)
         edit.additions.push_back({files[i].name, sources.StoredSize(i)});
     return ApplyArchiveEdit(path, archive, edit, &sources, callback);

@@ -34,6 +34,7 @@ struct AddRequest
     std::string prefix;                // put before every name with a '\' between; may be empty
     std::string name;                  // the one file source stored under this name; may be empty
     bool compress = false;             // each added file as a RefPack stream where that is smaller
+    bool gameNames = false;            // replace by name as the game looks it up (letter case left out)
 };
 
 // Adds the sources to the archive at `path` (open in `archive`), replacing the entries of the

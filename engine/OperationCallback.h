@@ -35,6 +35,7 @@ struct EntryOutcome
 {
     int32_t index = -1;          // its place in the archive's index
     const char* name = nullptr;  // its name, as stored
+    const char* archive = nullptr;  // the archive or folder it is in, when an operation reads several
     EntryResult result = EntryResult::Done;
     std::string reason;          // why it was skipped or failed ("skipped: ...", "cannot write ...")
     std::string outputPath;      // where it went, when the operation writes files

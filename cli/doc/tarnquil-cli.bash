@@ -3,21 +3,25 @@
 
 # One entry per command: the options it takes (besides --help).
 declare -A _tarnquil_cli_command_options=(
-  [list]="--json"
+  [list]="--json -L --layer --game --base --order"
   [info]=""
-  [extract]="-C --directory --flat --overwrite --decompress"
+  [extract]="-C --directory --flat --overwrite --decompress -L --layer --game --base --order"
   [create]="--format --compress"
-  [add]="--as --prefix --compress"
+  [add]="--as --prefix --compress --names"
   [delete]=""
   [rename]=""
   [verify]=""
   [mount]="--foreground --decompress"
+  [resolve]="--json -L --layer --game --base --order"
+  [conflicts]="--json --differing -L --layer --game --base --order"
 )
 # Options whose value is a folder.
-_tarnquil_cli_folder_options="-C --directory"
+_tarnquil_cli_folder_options="-C --directory --game --base"
 # Options whose value is one of a few words.
 declare -A _tarnquil_cli_option_words=(
   [--format]="bigf big4"
+  [--order]="game bytes reverse"
+  [--names]="exact game"
 )
 
 _tarnquil_cli()
