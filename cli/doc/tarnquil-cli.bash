@@ -12,6 +12,7 @@ declare -A _tarnquil_cli_command_options=(
   [rename]=""
   [verify]=""
   [mount]="--foreground --decompress"
+  [grep]="-F --fixed-strings -i --ignore-case -l --files-with-matches -c --count --json -j --jobs -n --line-number"
 )
 # Options whose value is a folder.
 _tarnquil_cli_folder_options="-C --directory"
