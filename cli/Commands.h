@@ -18,6 +18,7 @@ int RunRename(const std::vector<std::string>& args);
 int RunMount(const std::vector<std::string>& args);
 int RunResolve(const std::vector<std::string>& args);
 int RunConflicts(const std::vector<std::string>& args);
+int RunGrep(const std::vector<std::string>& args);
 
 // The value of --format: "bigf" or "big4" (either case); false for anything else.
 bool ParseFormatOption(const std::string& value, ArchiveFormat& format);

@@ -1,6 +1,6 @@
-// tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing and
-// checking "BIGF" and "BIG4" archives from scripts and shells, for editing them in place, and
-// for mounting them as read-only folders (Linux).
+// tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing,
+// checking and searching "BIGF" and "BIG4" archives from scripts and shells, for editing them
+// in place, and for mounting them as read-only folders (Linux).
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -30,6 +30,8 @@ const char kUsage[] =
     "  delete ARCHIVE PATTERN...            remove the entries that match\n"
     "  rename ARCHIVE OLD NEW               give an entry a new name\n"
     "  verify ARCHIVE                       check the index, data ranges and names\n"
+    "  grep [-F] [-i] [-l|-c] PATTERN ARCHIVE...\n"
+    "                                       the lines of entries that match\n"
     "  mount ARCHIVE MOUNTPOINT             show it as a read-only folder (Linux)\n"
     "\n"
     "Commands for a stack (archives and folders as a game sees them; --game DIR,\n"
@@ -40,7 +42,7 @@ const char kUsage[] =
     "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
-    "delete: a pattern matched nothing),\n"
+    "delete: a pattern matched nothing; grep: no line matched),\n"
     "2 bad usage or an archive that cannot be read or made.\n";
 
 }  // namespace
@@ -85,6 +87,8 @@ int main(int argc, char** argv)
             return RunResolve(args);
         if (command == "conflicts")
             return RunConflicts(args);
+        if (command == "grep")
+            return RunGrep(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

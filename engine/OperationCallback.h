@@ -21,6 +21,7 @@ enum class OperationStage
     Packing,     // files encoded as RefPack streams before an archive is planned
     Writing,     // an archive written beside its target
     Verifying,   // compressed entries decoded whole
+    Searching,   // entries read (decoded when compressed) and searched for lines
 };
 
 enum class EntryResult

@@ -14,6 +14,7 @@ declare -A _tarnquil_cli_command_options=(
   [mount]="--foreground --decompress"
   [resolve]="--json -L --layer --game --base --order"
   [conflicts]="--json --differing -L --layer --game --base --order"
+  [grep]="-F --fixed-strings -i --ignore-case -l --files-with-matches -c --count --json -j --jobs -n --line-number"
 )
 # Options whose value is a folder.
 _tarnquil_cli_folder_options="-C --directory --game --base"

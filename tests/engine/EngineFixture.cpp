@@ -297,6 +297,7 @@ const char* StageName(OperationStage stage)
     case OperationStage::Packing: return "Packing";
     case OperationStage::Writing: return "Writing";
     case OperationStage::Verifying: return "Verifying";
+    case OperationStage::Searching: return "Searching";
     }
     return "?";
 }

@@ -1,0 +1,221 @@
+// grep [-F] [-i] [-l | -c] [--json] PATTERN ARCHIVE...: the lines of every entry that match.
+
+#include "cli/CommandArchive.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/ConsoleReport.h"
+#include "cli/ExitStatus.h"
+#include "cli/JsonText.h"
+#include "cli/Messages.h"
+#include "engine/ArchiveSearchList.h"
+#include "engine/EntryText.h"
+#include "engine/SearchEntries.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHelp[] =
+    "Usage: tarnquil-cli grep [-F] [-i] [-l | -c] [--json] [-j N] PATTERN ARCHIVE...\n"
+    "\n"
+    "Prints the lines of every entry that match PATTERN, as grep -n does for files:\n"
+    "ENTRY:LINE:TEXT, in index order. With several archives each line starts with\n"
+    "the archive too: ARCHIVE:ENTRY:LINE:TEXT. Compressed entries (RefPack, see\n"
+    "list) are searched decoded; lines end at '\\n' (a '\\r' before it is text).\n"
+    "\n"
+    "  -F, --fixed-strings    PATTERN is a string of bytes, no operators\n"
+    "  -i, --ignore-case      ASCII letters match either case\n"
+    "  -l, --files-with-matches\n"
+    "                         the names of the entries that match, one a line\n"
+    "  -c, --count            ENTRY:N for every entry: how many lines match\n"
+    "  --json                 one JSON object a line instead:\n"
+    "                         {\"archive\": PATH, \"index\": I, \"entry\": NAME,\n"
+    "                          \"line\": N, \"text\": TEXT} for each line;\n"
+    "                         with -c \"count\": N in place of line and text,\n"
+    "                         with -l neither, and {..., \"binary\": true} for\n"
+    "                         a binary entry that matches. Names and texts as in\n"
+    "                         list --json (\"entry_hex\", \"text_hex\" when not UTF-8).\n"
+    "  -n, --line-number      accepted for habit: line numbers are always shown\n"
+    "  -j, --jobs N           search on N threads (default: one per core, at most 16);\n"
+    "                         the output is the same for every N\n"
+    "\n"
+    "PATTERN is a regular expression over bytes, POSIX ERE-like: literals, '.' (any\n"
+    "byte but a line break), [abc] [a-z] [^a-z] [[:alpha:]] (also alnum digit\n"
+    "upper lower space blank punct xdigit print graph cntrl), ^ and $ (line start\n"
+    "and end), * + ? and counts {m} {m,} {,n} {m,n} (up to 1000), | and ( ).\n"
+    "Escapes: \\d \\D \\w \\W \\s \\S \\t \\r \\f \\v, and '\\' before punctuation for the\n"
+    "character itself, inside brackets too. Not supported: back-references, word\n"
+    "boundaries, lazy repeats. At most 8192 bytes, and at most 20000 steps once\n"
+    "counts are expanded (a{1000}{30} is too large). The search takes time linear\n"
+    "in the bytes searched whatever the pattern.\n"
+    "\n"
+    "An entry that holds a NUL byte is binary, as GNU grep sees files: when it\n"
+    "matches, stderr gets \"ENTRY: binary file matches\" in place of its lines (-l,\n"
+    "-c and --json report it as usual). An entry that cannot be read (data outside\n"
+    "the file, a broken compressed stream) is reported on stderr and the rest is\n"
+    "searched.\n"
+    "\n"
+    "Exit status: 0 some line matched; 1 none did; 2 bad usage, a bad PATTERN, or an\n"
+    "archive or entry that could not be read (even when something matched).\n";
+
+// Prints each entry's findings as they arrive, in the list's order.
+class CGrepPrinter : public ISearchSink
+{
+public:
+    CGrepPrinter(const std::string& archive, bool showArchive, SearchMode mode, bool json)
+        : m_archive(archive), m_mode(mode), m_bJson(json)
+    {
+        if (showArchive)
+            m_prefix = archive + ":";
+        if (json)
+            m_jsonArchive = "{\"archive\": " + JsonString(archive) + ", \"index\": ";
+    }
+
+    void OnEntryMatches(const ISearchList& list, const EntryMatches& matches) override
+    {
+        const std::string name = list.Name(matches.item);
+        if (m_bJson)
+            PrintJson(name, list.Index(matches.item), matches);
+        else
+            PrintText(name, matches);
+    }
+
+private:
+    void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+    void PrintText(const std::string& name, const EntryMatches& matches)
+    {
+        if (m_mode == SearchMode::Count) {
+            Put(m_prefix + name + ":" + std::to_string(matches.count) + "\n");
+        } else if (matches.count == 0) {
+        } else if (m_mode == SearchMode::Names) {
+            Put(m_prefix + name + "\n");
+        } else if (matches.binary) {
+            std::fflush(stdout);
+            cli::PrintError(m_prefix + PrintableName(name) + ": binary file matches");
+        } else {
+            const std::string head = m_prefix + name + ":";
+            for (const MatchedLine& line : matches.lines) {
+                m_line = head;
+                m_line += std::to_string(line.number);
+                m_line += ':';
+                m_line += line.text;
+                m_line += '\n';
+                Put(m_line);
+            }
+        }
+    }
+
+    void PrintJson(const std::string& name, int32_t index, const EntryMatches& matches)
+    {
+        std::string head = m_jsonArchive + std::to_string(index) + ", \"entry\": " + JsonString(name);
+        if (!IsValidUtf8(name))
+            head += ", \"entry_hex\": \"" + HexBytes(name) + "\"";
+        if (m_mode == SearchMode::Count) {
+            Put(head + ", \"count\": " + std::to_string(matches.count) + "}\n");
+        } else if (matches.count == 0) {
+        } else if (m_mode == SearchMode::Names) {
+            Put(head + "}\n");
+        } else if (matches.binary) {
+            Put(head + ", \"binary\": true}\n");
+        } else {
+            for (const MatchedLine& line : matches.lines) {
+                m_line = head + ", \"line\": " + std::to_string(line.number) +
+                         ", \"text\": " + JsonString(line.text);
+                if (!IsValidUtf8(line.text))
+                    m_line += ", \"text_hex\": \"" + HexBytes(line.text) + "\"";
+                m_line += "}\n";
+                Put(m_line);
+            }
+        }
+    }
+
+    const std::string& m_archive;
+    const SearchMode m_mode;
+    const bool m_bJson;
+    std::string m_prefix;
+    std::string m_jsonArchive;
+    std::string m_line;
+};
+
+// Entry failures as every command prints them, but no bar: the matches go to the terminal.
+class CGrepReport : public CConsoleReport
+{
+public:
+    explicit CGrepReport(const std::string& archive) : CConsoleReport("grep: ", archive) {}
+    void OnStageBegin(OperationStage, uint64_t, uint64_t) override {}
+    void OnProgress(uint64_t, uint64_t) override {}
+    void OnStageEnd(OperationStage) override {}
+};
+
+bool ParseJobs(const std::string& text, unsigned& jobs)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > kMaxSearchWorkers)
+        return false;
+    jobs = unsigned(value);
+    return true;
+}
+
+}  // namespace
+
+int RunGrep(const std::vector<std::string>& args)
+{
+    ParsedArguments parsed;
+    int status = kExitOk;
+    const std::vector<KnownOption> known = {
+        {'F', "fixed-strings", false}, {'i', "ignore-case", false},
+        {'l', "files-with-matches", false}, {'c', "count", false}, {0, "json", false},
+        {'j', "jobs", true}, {'n', "line-number", false}};
+    if (!ParseSubcommand("grep", args, known, kHelp, parsed, status))
+        return status;
+    if (parsed.operands.size() < 2)
+        return BadUsage("grep", "expects a PATTERN and an ARCHIVE", kHelp);
+    if (parsed.Has("count") && parsed.Has("files-with-matches"))
+        return BadUsage("grep", "-c and -l do not go together", kHelp);
+    SearchOptions options;
+    if (parsed.Has("jobs") && !ParseJobs(parsed.Value("jobs"), options.workers))
+        return BadUsage("grep", "-j needs a number of threads from 1 to 16", kHelp);
+    options.mode = parsed.Has("count")                ? SearchMode::Count
+                   : parsed.Has("files-with-matches") ? SearchMode::Names
+                                                      : SearchMode::Lines;
+    PatternSyntax syntax;
+    syntax.fixed = parsed.Has("fixed-strings");
+    syntax.ignoreCase = parsed.Has("ignore-case");
+    const std::string& pattern = parsed.operands[0];
+    CRegexProgram program;
+    std::string error;
+    if (!CompileRegex(pattern, syntax, program, error)) {
+        cli::PrintError("grep: \"" + PrintableName(pattern) + "\": " + error);
+        return kExitBadUsage;
+    }
+
+    const std::vector<std::string> archives(parsed.operands.begin() + 1, parsed.operands.end());
+    bool trouble = false;
+    bool matched = false;
+    for (const std::string& path : archives) {
+        COpenedArchive archive;
+        if (!OpenArchiveOrReport(path, archive)) {
+            trouble = true;
+            continue;
+        }
+        const CArchiveSearchList list(archive);
+        CGrepPrinter printer(path, archives.size() > 1, options.mode, parsed.Has("json"));
+        CGrepReport report(path);
+        const SearchResult result = SearchEntries(list, program, options, printer, report);
+        matched = matched || result.matchingEntries > 0;
+        trouble = trouble || result.failures > 0;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        cli::PrintError("grep: cannot write the matches");
+        return kExitBadUsage;
+    }
+    if (trouble)
+        return kExitBadUsage;
+    return matched ? kExitOk : kExitSomeFailed;
+}

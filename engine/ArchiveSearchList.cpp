@@ -1,0 +1,43 @@
+#include "engine/ArchiveSearchList.h"
+
+#include "engine/EntryText.h"
+#include "engine/PackedEntry.h"
+#include "operations/OutputPath.h"
+
+size_t CArchiveSearchList::Count() const
+{
+    return size_t(m_archive.index.count);
+}
+
+const char* CArchiveSearchList::Name(size_t i) const
+{
+    return m_archive.index.entries[i].name;
+}
+
+uint64_t CArchiveSearchList::StoredSize(size_t i) const
+{
+    const ArchiveEntry& entry = m_archive.index.entries[i];
+    return EntryDataFits(entry.offset, entry.size, m_archive.mapping.Length()) ? entry.size : 0;
+}
+
+bool CArchiveSearchList::Read(size_t i, std::vector<uint8_t>& scratch, const uint8_t*& data,
+                              size_t& size, std::string& error) const
+{
+    const ArchiveEntry& entry = m_archive.index.entries[i];
+    const uint64_t fileLength = m_archive.mapping.Length();
+    if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
+        error = DataOutsideFileText(entry.offset, entry.size, fileLength);
+        return false;
+    }
+    RefPackHeader header;
+    if (ReadPackedHeader(m_archive, int32_t(i), header)) {
+        if (!UnpackEntry(m_archive, int32_t(i), scratch, error))
+            return false;
+        data = scratch.data();
+        size = scratch.size();
+        return true;
+    }
+    data = m_archive.mapping.Data() + entry.offset;
+    size = entry.size;
+    return true;
+}

@@ -1,0 +1,239 @@
+#include "engine/SearchEntries.h"
+
+#include "engine/LineScanner.h"
+#include "engine/ProgressTracker.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// How far the workers may run ahead of the entry being handed over, per worker: results wait
+// in memory until their turn.
+constexpr size_t kSlotsPerWorker = 32;
+
+struct SearchedEntry
+{
+    EntryMatches matches;
+    bool read = true;
+    std::string error;
+};
+
+uint64_t CountLineBreaks(const uint8_t* text, size_t size)
+{
+    uint64_t count = 0;
+    for (const uint8_t* at = text; size > 0;) {
+        const void* found = std::memchr(at, '\n', size);
+        if (found == nullptr)
+            break;
+        ++count;
+        const size_t step = size_t(static_cast<const uint8_t*>(found) - at) + 1;
+        at += step;
+        size -= step;
+    }
+    return count;
+}
+
+// Everything one worker keeps from entry to entry.
+struct CWorker
+{
+    explicit CWorker(const CRegexProgram& program) : scanner(program) {}
+    CLineScanner scanner;
+    std::vector<uint8_t> scratch;
+};
+
+void SearchOne(const ISearchList& list, size_t item, SearchMode mode, CWorker& worker,
+               SearchedEntry& out)
+{
+    out = SearchedEntry();
+    out.matches.item = item;
+    try {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!list.Read(item, worker.scratch, data, size, out.error)) {
+            out.read = false;
+            return;
+        }
+        EntryMatches& matches = out.matches;
+        // As GNU grep: a NUL byte makes the entry binary, and its lines are not shown.
+        if (mode == SearchMode::Lines && size > 0 && std::memchr(data, 0, size) != nullptr) {
+            matches.binary = true;
+            mode = SearchMode::Names;
+        }
+        uint64_t number = 1;
+        size_t counted = 0;
+        size_t begin = 0;
+        size_t end = 0;
+        for (size_t from = 0; from < size && worker.scanner.NextMatchingLine(data, size, from, begin, end);
+             from = end + 1) {
+            ++matches.count;
+            if (mode == SearchMode::Names)
+                break;
+            if (mode == SearchMode::Lines) {
+                number += CountLineBreaks(data + counted, begin - counted);
+                counted = begin;
+                matches.lines.push_back(MatchedLine{
+                    number, std::string(reinterpret_cast<const char*>(data) + begin, end - begin)});
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        out = SearchedEntry();
+        out.matches.item = item;
+        out.read = false;
+        out.error = "not enough memory to search it";
+    }
+}
+
+// The workers claim entries in order and leave each result in its slot; the caller's thread
+// takes them out in the same order.
+class CSearchPool
+{
+public:
+    CSearchPool(const ISearchList& list, const CRegexProgram& program, SearchMode mode,
+                unsigned workers)
+        : m_list(list), m_program(program), m_mode(mode),
+          m_slots(size_t(workers) * kSlotsPerWorker), m_ready(m_slots.size(), false)
+    {
+        try {
+            for (unsigned n = 0; n < workers; ++n)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: the ones that started do the work.
+        }
+    }
+    ~CSearchPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_claimable.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    CSearchPool(const CSearchPool&) = delete;
+    CSearchPool& operator=(const CSearchPool&) = delete;
+
+    bool Started() const { return !m_threads.empty(); }
+
+    // Entry `item`'s result, once its worker has left it.
+    void Take(size_t item, SearchedEntry& out)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const size_t slot = item % m_slots.size();
+        m_done.wait(lock, [&] { return bool(m_ready[slot]); });
+        out = std::move(m_slots[slot]);
+        m_ready[slot] = false;
+        m_nTaken = item + 1;
+        lock.unlock();
+        m_claimable.notify_all();
+    }
+
+private:
+    void Work()
+    {
+        CWorker worker(m_program);
+        SearchedEntry result;
+        for (;;) {
+            size_t item = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_claimable.wait(lock, [&] {
+                    return m_bStop || m_nClaimed >= m_list.Count() ||
+                           m_nClaimed < m_nTaken + m_slots.size();
+                });
+                if (m_bStop || m_nClaimed >= m_list.Count())
+                    return;
+                item = m_nClaimed++;
+            }
+            SearchOne(m_list, item, m_mode, worker, result);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_slots[item % m_slots.size()] = std::move(result);
+                m_ready[item % m_slots.size()] = true;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    const ISearchList& m_list;
+    const CRegexProgram& m_program;
+    const SearchMode m_mode;
+    std::mutex m_mutex;
+    std::condition_variable m_claimable;
+    std::condition_variable m_done;
+    std::vector<SearchedEntry> m_slots;
+    std::vector<bool> m_ready;
+    size_t m_nClaimed = 0;
+    size_t m_nTaken = 0;
+    bool m_bStop = false;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace
+
+unsigned SearchWorkers(const SearchOptions& options)
+{
+    unsigned workers = options.workers;
+    if (workers == 0)
+        workers = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(workers, kMaxSearchWorkers));
+}
+
+SearchResult SearchEntries(const ISearchList& list, const CRegexProgram& program,
+                           const SearchOptions& options, ISearchSink& sink,
+                           IOperationCallback& callback)
+{
+    SearchResult result;
+    const size_t count = list.Count();
+    uint64_t totalBytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        totalBytes += list.StoredSize(i);
+    CProgressTracker progress(callback, OperationStage::Searching, totalBytes, count);
+
+    const unsigned workers = unsigned(std::min<size_t>(SearchWorkers(options), count));
+    std::unique_ptr<CSearchPool> pool;
+    std::unique_ptr<CWorker> alone;
+    if (workers > 1) {
+        pool.reset(new CSearchPool(list, program, options.mode, workers));
+        if (!pool->Started())
+            pool.reset();
+    }
+    if (!pool)
+        alone.reset(new CWorker(program));
+
+    SearchedEntry entry;
+    for (size_t i = 0; i < count; ++i) {
+        if (progress.StopRequested()) {
+            result.status = OperationStatus::Cancelled;
+            break;
+        }
+        if (pool)
+            pool->Take(i, entry);
+        else
+            SearchOne(list, i, options.mode, *alone, entry);
+        if (!entry.read) {
+            ++result.failures;
+            EntryOutcome outcome;
+            outcome.index = list.Index(i);
+            outcome.name = list.Name(i);
+            outcome.result = EntryResult::Failed;
+            outcome.reason = entry.error;
+            callback.OnEntry(outcome);
+        } else {
+            if (entry.matches.count > 0) {
+                ++result.matchingEntries;
+                result.matchingLines += entry.matches.count;
+            }
+            sink.OnEntryMatches(list, entry.matches);
+        }
+        progress.Advance(list.StoredSize(i), 1);
+    }
+    return result;
+}
