@@ -4,6 +4,8 @@
 #include "cli/Messages.h"
 #include "engine/GameFolderLayers.h"
 
+#include <iterator>
+
 const char kStackOptionsHelp[] =
     "Stack options: archives and folders seen as one, as a game of the family sees\n"
     "them; of the copies of a name the first layer's wins and shadows the others.\n"
@@ -30,6 +32,16 @@ const char kStackOptionsHelp[] =
     "later entry wins. A layer that cannot be read is reported, and the others are\n"
     "still used.\n";
 
+const char kSideOptionsHelp[] =
+    "Each side is an archive, a folder (its loose files, as --layer takes one) or a\n"
+    "stack; a side given as an operand is a stack of that one layer. A side given\n"
+    "with options takes the stack options above with \"old-\" or \"new-\" before\n"
+    "them, and then no operand:\n"
+    "  --old-layer PATH, --old-game DIR, --old-base DIR, --old-order RULE\n"
+    "  --new-layer PATH, --new-game DIR, --new-base DIR, --new-order RULE\n"
+    "What each side shows is what the game sees of it: the winning copy of each\n"
+    "name, names compared as the game compares them.\n";
+
 std::vector<KnownOption> WithStackOptions(std::vector<KnownOption> known)
 {
     known.push_back({'L', "layer", true});
@@ -39,39 +51,55 @@ std::vector<KnownOption> WithStackOptions(std::vector<KnownOption> known)
     return known;
 }
 
-bool HasStackOptions(const ParsedArguments& parsed)
+bool HasStackOptions(const ParsedArguments& parsed, const std::string& prefix)
 {
-    return parsed.Has("layer") || parsed.Has("game") || parsed.Has("base") || parsed.Has("order");
+    return parsed.Has(prefix + "layer") || parsed.Has(prefix + "game") ||
+           parsed.Has(prefix + "base") || parsed.Has(prefix + "order");
 }
 
+std::vector<KnownOption> WithSideStackOptions(std::vector<KnownOption> known)
+{
+    // Long names must outlive the parse: they are spelled out here.
+    static const KnownOption kSides[] = {
+        {0, "old-layer", true}, {0, "old-game", true}, {0, "old-base", true}, {0, "old-order", true},
+        {0, "new-layer", true}, {0, "new-game", true}, {0, "new-base", true}, {0, "new-order", true},
+    };
+    known.insert(known.end(), std::begin(kSides), std::end(kSides));
+    return known;
+}
 
 bool OpenStackOrReport(const char* command, const char* help, const ParsedArguments& parsed,
-                       const std::vector<std::string>& layers, CArchiveStack& stack, bool& allRead)
+                       const std::vector<std::string>& layers, CArchiveStack& stack, bool& allRead,
+                       const std::string& prefix)
 {
+    const std::string layerOption = prefix + "layer", gameOption = prefix + "game",
+                      baseOption = prefix + "base", orderOption = prefix + "order";
     std::vector<LayerSource> sources;
-    for (const std::string& path : parsed.Values("layer"))
+    for (const std::string& path : parsed.Values(layerOption))
         sources.push_back(LayerSourceFor(path));
     for (const std::string& path : layers)
         sources.push_back(LayerSourceFor(path));
 
     LayerOrder order = LayerOrder::Game;
-    if (parsed.Has("order") && !ParseLayerOrder(parsed.Value("order"), order)) {
-        BadUsage(command, "--order takes game, bytes or reverse", help);
+    if (parsed.Has(orderOption) && !ParseLayerOrder(parsed.Value(orderOption), order)) {
+        BadUsage(command, "--" + orderOption + " takes game, bytes or reverse", help);
         return false;
     }
-    if (parsed.Has("base") && !parsed.Has("game")) {
-        BadUsage(command, "--base goes with --game", help);
+    if (parsed.Has(baseOption) && !parsed.Has(gameOption)) {
+        BadUsage(command, "--" + baseOption + " goes with --" + gameOption, help);
         return false;
     }
-    if (parsed.Has("game")) {
+    if (parsed.Has(gameOption)) {
         std::string error;
-        if (!AddGameFolderLayers(parsed.Value("game"), parsed.Value("base"), order, sources, error)) {
+        if (!AddGameFolderLayers(parsed.Value(gameOption), parsed.Value(baseOption), order, sources,
+                                 error)) {
             cli::PrintError(std::string(command) + ": " + error);
             return false;
         }
     }
     if (sources.empty()) {
-        BadUsage(command, "expects the layers of a stack (--layer, --game)", help);
+        BadUsage(command, "expects the layers of a stack (--" + layerOption + ", --" + gameOption + ")",
+                 help);
         return false;
     }
     CConsoleReport report("", "");
@@ -81,5 +109,33 @@ bool OpenStackOrReport(const char* command, const char* help, const ParsedArgume
         cli::PrintError(std::string(command) + ": no layer of the stack can be read");
         return false;
     }
+    return true;
+}
+
+bool OpenSidesOrReport(const char* command, const char* help, const ParsedArguments& parsed,
+                       CArchiveStack& oldStack, CArchiveStack& newStack, bool& allRead)
+{
+    const bool oldByOptions = HasStackOptions(parsed, "old-");
+    const bool newByOptions = HasStackOptions(parsed, "new-");
+    const size_t wanted = (oldByOptions ? 0 : 1) + (newByOptions ? 0 : 1);
+    if (parsed.operands.size() != wanted) {
+        BadUsage(command,
+                 wanted == 2 ? "expects OLD and NEW"
+                             : wanted == 1 ? "expects one operand for the side given without options"
+                                           : "takes no operand when both sides are given as options",
+                 help);
+        return false;
+    }
+    std::vector<std::string> oldLayers, newLayers;
+    size_t next = 0;
+    if (!oldByOptions)
+        oldLayers.push_back(parsed.operands[next++]);
+    if (!newByOptions)
+        newLayers.push_back(parsed.operands[next++]);
+    bool oldRead = true, newRead = true;
+    if (!OpenStackOrReport(command, help, parsed, oldLayers, oldStack, oldRead, "old-") ||
+        !OpenStackOrReport(command, help, parsed, newLayers, newStack, newRead, "new-"))
+        return false;
+    allRead = oldRead && newRead;
     return true;
 }

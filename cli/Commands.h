@@ -19,6 +19,8 @@ int RunMount(const std::vector<std::string>& args);
 int RunResolve(const std::vector<std::string>& args);
 int RunConflicts(const std::vector<std::string>& args);
 int RunGrep(const std::vector<std::string>& args);
+int RunDiff(const std::vector<std::string>& args);
+int RunPatch(const std::vector<std::string>& args);
 
 // The value of --format: "bigf" or "big4" (either case); false for anything else.
 bool ParseFormatOption(const std::string& value, ArchiveFormat& format);

@@ -39,6 +39,8 @@ const char kUsage[] =
     "  resolve STACK NAME|PATTERN...        the copy that wins and those it shadows\n"
     "  conflicts STACK                      every name more than one layer holds\n"
     "  list STACK, extract STACK            what the game sees, with each layer\n"
+    "  diff OLD NEW                         added, removed, changed and renamed names\n"
+    "  patch OLD NEW -o PATCH               an archive of what NEW adds or changes\n"
     "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
@@ -89,6 +91,10 @@ int main(int argc, char** argv)
             return RunConflicts(args);
         if (command == "grep")
             return RunGrep(args);
+        if (command == "diff")
+            return RunDiff(args);
+        if (command == "patch")
+            return RunPatch(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

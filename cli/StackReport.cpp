@@ -57,6 +57,15 @@ void PrintCopiesText(const CArchiveStack& stack, const CopyVerdicts& verdicts)
     }
 }
 
+std::string CopyJsonFields(const CArchiveStack& stack, StackCopy copy)
+{
+    return "\"layer\": " + JsonString(stack.Layer(copy.layer).path) +
+           ", \"layer_index\": " + std::to_string(copy.layer) +
+           ", \"index\": " + std::to_string(copy.entry) +
+           ", \"name\": " + JsonString(stack.NameOf(copy)) +
+           ", \"size\": " + std::to_string(stack.SizeOf(copy));
+}
+
 std::string CopiesJson(const CArchiveStack& stack, const CopyVerdicts& verdicts)
 {
     std::string json = "{\"name\": " + JsonString(stack.NameOf(verdicts.copies[0])) +
@@ -67,12 +76,7 @@ std::string CopiesJson(const CArchiveStack& stack, const CopyVerdicts& verdicts)
                            : verdicts.verdicts[i] == CopyComparison::Same    ? "true"
                            : verdicts.verdicts[i] == CopyComparison::Differs ? "false"
                                                                              : "null";
-        json += std::string(i == 0 ? "" : ", ") + "{\"layer\": " +
-                JsonString(stack.Layer(copy.layer).path) +
-                ", \"layer_index\": " + std::to_string(copy.layer) +
-                ", \"index\": " + std::to_string(copy.entry) +
-                ", \"name\": " + JsonString(stack.NameOf(copy)) +
-                ", \"size\": " + std::to_string(stack.SizeOf(copy)) +
+        json += std::string(i == 0 ? "" : ", ") + "{" + CopyJsonFields(stack, copy) +
                 ", \"wins\": " + (i == 0 ? "true" : "false") + ", \"same_bytes\": " + same + "}";
     }
     return json + "]}";

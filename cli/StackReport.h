@@ -24,6 +24,10 @@ void CompareCopies(const CArchiveStack& stack, size_t name, CopyVerdicts& verdic
 // otherwise.
 void PrintCopiesText(const CArchiveStack& stack, const CopyVerdicts& verdicts);
 
+// "\"layer\": PATH, \"layer_index\": L, \"index\": I, \"name\": NAME, \"size\": S": where a
+// copy lies, as the members of a JSON object.
+std::string CopyJsonFields(const CArchiveStack& stack, StackCopy copy);
+
 // {"name": NAME, "identical": B, "copies": [{"layer": PATH, "layer_index": L, "index": I,
 //  "name": NAME, "size": S, "wins": B, "same_bytes": B or null}, ...]}
 std::string CopiesJson(const CArchiveStack& stack, const CopyVerdicts& verdicts);

@@ -28,7 +28,8 @@ CopyResult WritePiece(platform::COutputFile& out, const CReadOnlyFileMapping* so
         progress.Advance(piece.size, 0);
         return CopyResult::Copied;
     }
-    return CopyArchiveRange(out, *source, piece.offset, piece.size, progress, error);
+    return CopyArchiveRange(out, piece.archive ? *piece.archive : *source, piece.offset, piece.size,
+                            progress, error);
 }
 
 constexpr int kTemporaryNames = 100;

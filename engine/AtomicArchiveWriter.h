@@ -14,8 +14,11 @@ class CSourcePacker;
 // archive being edited.
 struct DataPiece
 {
-    const std::string* path = nullptr;  // the file; null for a range of the old archive
-    uint64_t offset = 0;                // start of the range in the old archive
+    const std::string* path = nullptr;  // the file; null for a range of an archive
+    uint64_t offset = 0;                // start of the range in the old archive (or `archive`)
+    // Set: the range is of this archive rather than of the one being edited (a patch draws
+    // its entries from the layers of a stack).
+    const CReadOnlyFileMapping* archive = nullptr;
     uint64_t size = 0;
     const CSourcePacker* packer = nullptr;  // set: the file's RefPack stream from the packer
     size_t packedFile = 0;                  // which of the packer's files

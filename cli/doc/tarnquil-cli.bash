@@ -14,14 +14,18 @@ declare -A _tarnquil_cli_command_options=(
   [mount]="--foreground --decompress"
   [resolve]="--json -L --layer --game --base --order"
   [conflicts]="--json --differing -L --layer --game --base --order"
+  [diff]="--json --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
+  [patch]="-o --output --format --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
   [grep]="-F --fixed-strings -i --ignore-case -l --files-with-matches -c --count --json -j --jobs -n --line-number"
 )
 # Options whose value is a folder.
-_tarnquil_cli_folder_options="-C --directory --game --base"
+_tarnquil_cli_folder_options="-C --directory --game --base --old-game --old-base --new-game --new-base"
 # Options whose value is one of a few words.
 declare -A _tarnquil_cli_option_words=(
   [--format]="bigf big4"
   [--order]="game bytes reverse"
+  [--old-order]="game bytes reverse"
+  [--new-order]="game bytes reverse"
   [--names]="exact game"
 )
 
