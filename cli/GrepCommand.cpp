@@ -1,7 +1,9 @@
-// grep [-F] [-i] [-l | -c] [--json] PATTERN ARCHIVE...: the lines of every entry that match.
+// grep [-F] [-i] [-l | -c] [--json] PATTERN ARCHIVE...: the lines of every entry that match;
+// grep ... PATTERN STACK: the lines of what the game sees, each name's winning copy.
 
 #include "cli/CommandArchive.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandStack.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ExitStatus.h"
@@ -10,6 +12,7 @@
 #include "engine/ArchiveSearchList.h"
 #include "engine/EntryText.h"
 #include "engine/SearchEntries.h"
+#include "engine/StackSearchList.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -21,6 +24,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tarnquil-cli grep [-F] [-i] [-l | -c] [--json] [-j N] PATTERN ARCHIVE...\n"
+    "       tarnquil-cli grep [OPTIONS] PATTERN STACK OPTIONS [LAYER...]\n"
     "\n"
     "Prints the lines of every entry that match PATTERN, as grep -n does for files:\n"
     "ENTRY:LINE:TEXT, in index order. With several archives each line starts with\n"
@@ -59,8 +63,19 @@ const char kHelp[] =
     "the file, a broken compressed stream) is reported on stderr and the rest is\n"
     "searched.\n"
     "\n"
+    "With stack options (operands after PATTERN are then LAYERs too, as --layer\n"
+    "gives them) grep searches what a game sees: each name's winning copy, loose\n"
+    "files included, in the order list gives them; a shadowed copy is not searched.\n"
+    "Every line names the winner's layer first: LAYER:ENTRY:LINE:TEXT (-l\n"
+    "LAYER:ENTRY, -c LAYER:ENTRY:N), and --json gives \"layer\": PATH,\n"
+    "\"layer_index\": L in place of \"archive\", with \"index\" the entry's number in\n"
+    "its layer (a folder's files counted in name order).\n"
+    "\n";
+
+const char kStatus[] =
+    "\n"
     "Exit status: 0 some line matched; 1 none did; 2 bad usage, a bad PATTERN, or an\n"
-    "archive or entry that could not be read (even when something matched).\n";
+    "archive, layer or entry that could not be read (even when something matched).\n";
 
 // Prints each entry's findings as they arrive, in the list's order.
 class CGrepPrinter : public ISearchSink
@@ -75,9 +90,26 @@ public:
             m_jsonArchive = "{\"archive\": " + JsonString(archive) + ", \"index\": ";
     }
 
+    // Each line names the winner's layer in place of the archive.
+    void ShowLayers(const CArchiveStack& stack, const CStackSearchList& list)
+    {
+        m_pStackList = &list;
+        for (size_t layer = 0; layer < stack.LayerCount(); ++layer) {
+            const std::string& path = stack.Layer(layer).path;
+            m_layerPrefixes.push_back(path + ":");
+            m_layerJson.push_back("{\"layer\": " + JsonString(path) +
+                                  ", \"layer_index\": " + std::to_string(layer) + ", \"index\": ");
+        }
+    }
+
     void OnEntryMatches(const ISearchList& list, const EntryMatches& matches) override
     {
         const std::string name = list.Name(matches.item);
+        if (m_pStackList) {
+            const uint32_t layer = m_pStackList->Copy(matches.item).layer;
+            m_prefix = m_layerPrefixes[layer];
+            m_jsonArchive = m_layerJson[layer];
+        }
         if (m_bJson)
             PrintJson(name, list.Index(matches.item), matches);
         else
@@ -140,6 +172,9 @@ private:
     std::string m_prefix;
     std::string m_jsonArchive;
     std::string m_line;
+    const CStackSearchList* m_pStackList = nullptr;
+    std::vector<std::string> m_layerPrefixes;
+    std::vector<std::string> m_layerJson;
 };
 
 // Entry failures as every command prints them, but no bar: the matches go to the terminal.
@@ -162,25 +197,68 @@ bool ParseJobs(const std::string& text, unsigned& jobs)
     return true;
 }
 
+
+// What the searches came to: something matched, something could not be read.
+struct GrepOutcome
+{
+    bool matched = false;
+    bool trouble = false;
+};
+
+void Searched(const SearchResult& result, GrepOutcome& outcome)
+{
+    outcome.matched = outcome.matched || result.matchingEntries > 0;
+    outcome.trouble = outcome.trouble || result.failures > 0;
+}
+
+void GrepArchives(const std::vector<std::string>& archives, const CRegexProgram& program,
+                  const SearchOptions& options, bool json, GrepOutcome& outcome)
+{
+    for (const std::string& path : archives) {
+        COpenedArchive archive;
+        if (!OpenArchiveOrReport(path, archive)) {
+            outcome.trouble = true;
+            continue;
+        }
+        const CArchiveSearchList list(archive);
+        CGrepPrinter printer(path, archives.size() > 1, options.mode, json);
+        CGrepReport report(path);
+        Searched(SearchEntries(list, program, options, printer, report), outcome);
+    }
+}
+
+void GrepStack(const CArchiveStack& stack, const CRegexProgram& program,
+               const SearchOptions& options, bool json, GrepOutcome& outcome)
+{
+    const CStackSearchList list(stack);
+    const std::string noArchive;
+    CGrepPrinter printer(noArchive, true, options.mode, json);
+    printer.ShowLayers(stack, list);
+    CGrepReport report(noArchive);
+    Searched(SearchEntries(list, program, options, printer, report), outcome);
+}
+
 }  // namespace
 
 int RunGrep(const std::vector<std::string>& args)
 {
+    const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
     ParsedArguments parsed;
     int status = kExitOk;
-    const std::vector<KnownOption> known = {
+    const std::vector<KnownOption> known = WithStackOptions({
         {'F', "fixed-strings", false}, {'i', "ignore-case", false},
         {'l', "files-with-matches", false}, {'c', "count", false}, {0, "json", false},
-        {'j', "jobs", true}, {'n', "line-number", false}};
-    if (!ParseSubcommand("grep", args, known, kHelp, parsed, status))
+        {'j', "jobs", true}, {'n', "line-number", false}});
+    if (!ParseSubcommand("grep", args, known, help.c_str(), parsed, status))
         return status;
-    if (parsed.operands.size() < 2)
-        return BadUsage("grep", "expects a PATTERN and an ARCHIVE", kHelp);
+    const bool overStack = HasStackOptions(parsed);
+    if (parsed.operands.size() < (overStack ? 1u : 2u))
+        return BadUsage("grep", "expects a PATTERN and an ARCHIVE", help.c_str());
     if (parsed.Has("count") && parsed.Has("files-with-matches"))
-        return BadUsage("grep", "-c and -l do not go together", kHelp);
+        return BadUsage("grep", "-c and -l do not go together", help.c_str());
     SearchOptions options;
     if (parsed.Has("jobs") && !ParseJobs(parsed.Value("jobs"), options.workers))
-        return BadUsage("grep", "-j needs a number of threads from 1 to 16", kHelp);
+        return BadUsage("grep", "-j needs a number of threads from 1 to 16", help.c_str());
     options.mode = parsed.Has("count")                ? SearchMode::Count
                    : parsed.Has("files-with-matches") ? SearchMode::Names
                                                       : SearchMode::Lines;
@@ -195,27 +273,23 @@ int RunGrep(const std::vector<std::string>& args)
         return kExitBadUsage;
     }
 
-    const std::vector<std::string> archives(parsed.operands.begin() + 1, parsed.operands.end());
-    bool trouble = false;
-    bool matched = false;
-    for (const std::string& path : archives) {
-        COpenedArchive archive;
-        if (!OpenArchiveOrReport(path, archive)) {
-            trouble = true;
-            continue;
-        }
-        const CArchiveSearchList list(archive);
-        CGrepPrinter printer(path, archives.size() > 1, options.mode, parsed.Has("json"));
-        CGrepReport report(path);
-        const SearchResult result = SearchEntries(list, program, options, printer, report);
-        matched = matched || result.matchingEntries > 0;
-        trouble = trouble || result.failures > 0;
+    const std::vector<std::string> operands(parsed.operands.begin() + 1, parsed.operands.end());
+    GrepOutcome outcome;
+    if (overStack) {
+        CArchiveStack stack;
+        bool allRead = true;
+        if (!OpenStackOrReport("grep", help.c_str(), parsed, operands, stack, allRead))
+            return kExitBadUsage;
+        outcome.trouble = !allRead;
+        GrepStack(stack, program, options, parsed.Has("json"), outcome);
+    } else {
+        GrepArchives(operands, program, options, parsed.Has("json"), outcome);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         cli::PrintError("grep: cannot write the matches");
         return kExitBadUsage;
     }
-    if (trouble)
+    if (outcome.trouble)
         return kExitBadUsage;
-    return matched ? kExitOk : kExitSomeFailed;
+    return outcome.matched ? kExitOk : kExitSomeFailed;
 }

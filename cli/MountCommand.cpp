@@ -1,9 +1,11 @@
-// mount ARCHIVE MOUNTPOINT [--foreground] [--decompress]: the archive as a read-only folder.
+// mount ARCHIVE MOUNTPOINT [--foreground] [--decompress]: the archive as a read-only folder;
+// mount STACK MOUNTPOINT: what the game sees of the stack, the same way.
 //
 // The command line is read here on every platform; the serving itself is the FUSE service's
 // (fuse/MountService.h), on Linux.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandStack.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
@@ -16,6 +18,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tarnquil-cli mount [--foreground] [--decompress] ARCHIVE MOUNTPOINT\n"
+    "       tarnquil-cli mount [OPTIONS] STACK OPTIONS [LAYER...] MOUNTPOINT\n"
     "\n"
     "Shows the archive as a read-only folder at MOUNTPOINT (an existing folder), so\n"
     "that any program can browse, read, grep or diff its entries in place. Linux\n"
@@ -44,26 +47,53 @@ const char kHelp[] =
     "is unmounted. Replacing the archive by a rename (as the edits of this program\n"
     "do) leaves the mount on the old file, which stays readable.\n"
     "\n"
+    "With stack options (operands before MOUNTPOINT are then LAYERs too, as\n"
+    "--layer gives them) the folder is what a game sees: each name's winning copy,\n"
+    "laid out as extract with the same stack options writes it (one file for names\n"
+    "equal but for letter case or '\\' against '/', as the stack sees them), from\n"
+    "the winner's layer: an archive's range of bytes, or the loose file as it is\n"
+    "at each read (a read fails with EIO once its size is not the one shown).\n"
+    "--decompress applies to archive copies. A layer that cannot be read is\n"
+    "reported and the others are served. Owner and dates are the first readable\n"
+    "layer's.\n"
+    "\n";
+
+const char kStatus[] =
+    "\n"
     "Exit status: 0 mounted (and, with --foreground, unmounted again); 2 bad\n"
-    "usage, an archive that cannot be read, a MOUNTPOINT that is not a folder, or\n"
-    "FUSE not available here.\n";
+    "usage, an archive that cannot be read (for a stack: no layer that can), a\n"
+    "MOUNTPOINT that is not a folder, or FUSE not available here.\n";
 
 }  // namespace
 
 int RunMount(const std::vector<std::string>& args)
 {
+    const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
     ParsedArguments parsed;
     int status = kExitOk;
-    const std::vector<KnownOption> known = {{0, "foreground", false}, {0, "decompress", false}};
-    if (!ParseSubcommand("mount", args, known, kHelp, parsed, status))
+    const std::vector<KnownOption> known =
+        WithStackOptions({{0, "foreground", false}, {0, "decompress", false}});
+    if (!ParseSubcommand("mount", args, known, help.c_str(), parsed, status))
         return status;
-    if (parsed.operands.size() != 2)
-        return BadUsage("mount", "expects an ARCHIVE and a MOUNTPOINT", kHelp);
     MountRequest request;
-    request.archive = parsed.operands[0];
-    request.mountPoint = parsed.operands[1];
     request.foreground = parsed.Has("foreground");
     request.decompress = parsed.Has("decompress");
     request.report = [](const std::string& text) { cli::PrintError(text); };
+    if (!HasStackOptions(parsed)) {
+        if (parsed.operands.size() != 2)
+            return BadUsage("mount", "expects an ARCHIVE and a MOUNTPOINT", help.c_str());
+        request.archive = parsed.operands[0];
+        request.mountPoint = parsed.operands[1];
+        return ServeArchiveMount(request) ? kExitOk : kExitBadUsage;
+    }
+    if (parsed.operands.empty())
+        return BadUsage("mount", "expects a MOUNTPOINT", help.c_str());
+    request.mountPoint = parsed.operands.back();
+    const std::vector<std::string> layers(parsed.operands.begin(), parsed.operands.end() - 1);
+    CArchiveStack stack;
+    bool allRead = true;
+    if (!OpenStackOrReport("mount", help.c_str(), parsed, layers, stack, allRead))
+        return kExitBadUsage;
+    request.stack = &stack;
     return ServeArchiveMount(request) ? kExitOk : kExitBadUsage;
 }

@@ -21,3 +21,10 @@ public:
 private:
     const COpenedArchive& m_archive;
 };
+
+// One entry's stored size for progress (0 when its data lies outside the file), and its bytes
+// as CArchiveSearchList::Read gives them: shared with the lists that search archive entries
+// among others.
+uint64_t ArchiveEntryStoredSize(const COpenedArchive& archive, uint32_t entry);
+bool ReadArchiveEntry(const COpenedArchive& archive, uint32_t entry, std::vector<uint8_t>& scratch,
+                      const uint8_t*& data, size_t& size, std::string& error);

@@ -40,16 +40,16 @@ uint32_t CMountTree::AddNode(uint32_t parent, std::string_view name, bool folder
 
 // The checks in extract's order: the name, the data range, then the folders and the file as
 // each is made.
-void CMountTree::PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t fileLength)
+uint32_t CMountTree::PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t fileLength)
 {
     const std::string refusal = EntryNameRefusal(entry.name);
     if (!refusal.empty()) {
         m_leftOut.push_back({index, refusal});
-        return;
+        return kNone;
     }
     if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
         m_leftOut.push_back({index, DataOutsideFileText(entry.offset, entry.size, fileLength)});
-        return;
+        return kNone;
     }
     const std::vector<std::string_view> components = EntryNameComponentViews(entry.name);
     uint32_t folder = kRoot;
@@ -59,7 +59,7 @@ void CMountTree::PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t f
         if (component.size() > kMaxComponentBytes) {
             m_leftOut.push_back({index, "a name component longer than " +
                                             std::to_string(kMaxComponentBytes) + " bytes"});
-            return;
+            return kNone;
         }
         const uint32_t existing = Child(folder, component);
         if (existing == kNone) {
@@ -67,6 +67,7 @@ void CMountTree::PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t f
             if (last) {
                 m_nodes[id].entry = index;
                 m_nodes[id].size = entry.size;
+                return id;
             }
             folder = id;
             continue;
@@ -77,15 +78,16 @@ void CMountTree::PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t f
                 {index, node.folder ? "the path is a folder of earlier entries"
                                     : "the same path as entry " + std::to_string(node.entry) +
                                           ", which is shown"});
-            return;
+            return kNone;
         }
         if (!node.folder) {
             m_leftOut.push_back({index, "a folder of the path is the file of entry " +
                                             std::to_string(node.entry)});
-            return;
+            return kNone;
         }
         folder = existing;
     }
+    return kNone;
 }
 
 uint32_t CMountTree::Child(uint32_t folder, std::string_view name) const

@@ -51,6 +51,12 @@ public:
 
     // `entries` in index order; `fileLength` is the archive's size.
     void Build(const ArchiveEntry* entries, int32_t count, uint64_t fileLength);
+    // One more entry, numbered `index`, whose data lies in a file of `fileLength` bytes, for a
+    // tree whose entries come from several files: its node, or kNone when it is left out.
+    uint32_t Add(int32_t index, const ArchiveEntry& entry, uint64_t fileLength)
+    {
+        return PlaceEntry(index, entry, fileLength);
+    }
 
     size_t NodeCount() const { return m_nodes.size(); }
     const MountNode& Node(uint32_t id) const { return m_nodes[id]; }
@@ -83,7 +89,7 @@ private:
     };
 
     uint32_t AddNode(uint32_t parent, std::string_view name, bool folder);
-    void PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t fileLength);
+    uint32_t PlaceEntry(int32_t index, const ArchiveEntry& entry, uint64_t fileLength);
 
     std::vector<MountNode> m_nodes;
     std::unordered_map<ChildKey, uint32_t, ChildKeyHash> m_children;

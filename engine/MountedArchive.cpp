@@ -17,11 +17,6 @@ namespace {
 constexpr uint64_t kFirstIndexRead = 64 << 10;
 constexpr uint64_t kGuessedRecordBytes = 64;
 
-// The longest RefPack header: flags, magic, two 4-byte sizes.
-constexpr size_t kMaxRefPackHeader = 10;
-// Unpacked entries kept beyond the one in use, so that the reads of one file decode it once.
-constexpr size_t kUnpackedCacheBytes = 64 << 20;
-
 }  // namespace
 
 bool CMountedArchive::Open(const std::string& path, std::string& reason)
@@ -47,17 +42,14 @@ bool CMountedArchive::ShowUnpacked(std::string& reason)
         if (node.folder)
             continue;
         const ArchiveEntry& entry = m_index.entries[node.entry];
-        uint8_t start[kMaxRefPackHeader];
-        const size_t length = std::min<size_t>(entry.size, sizeof start);
+        uint32_t unpackedSize = 0;
         int errorNumber = 0;
-        if (!m_file.ReadAt(entry.offset, start, length, errorNumber)) {
+        if (ReadPackedSizeAt(m_file, entry.offset, entry.size, unpackedSize, errorNumber)) {
+            m_packed[id] = true;
+            m_tree.SetSize(id, unpackedSize);
+        } else if (errorNumber != 0) {
             reason = std::string("cannot read: ") + std::strerror(errorNumber);
             return false;
-        }
-        RefPackHeader header;
-        if (ReadRefPackHeader(start, length, header)) {
-            m_packed[id] = true;
-            m_tree.SetSize(id, header.unpackedSize);
         }
     }
     return true;
@@ -98,76 +90,24 @@ bool CMountedArchive::ReadIndex(std::string& reason)
 int CMountedArchive::PlanRead(uint32_t id, uint64_t offset, size_t size, ReadPlan& plan) const
 {
     const MountNode& node = m_tree.Node(id);
-    plan = ReadPlan();
-    if (offset >= node.size)
+    if (!PlanCount(node, offset, size, plan))
         return 0;
-    plan.count = static_cast<size_t>(std::min<uint64_t>(size, node.size - offset));
+    const ArchiveEntry& entry = m_index.entries[node.entry];
     if (!m_packed.empty() && m_packed[id]) {
         int error = 0;
-        plan.unpacked = Unpacked(id, error);
-        if (!plan.unpacked)
+        const auto broken = [&](const std::string& problem) {
+            if (m_report)
+                m_report(EntryMessage(m_path, node.entry, entry.name, problem));
+        };
+        plan.bytes = m_unpacked.Get(id, m_file, entry.offset, entry.size, broken, error);
+        if (!plan.bytes)
             return error;
-        plan.unpackedOffset = static_cast<size_t>(offset);
+        plan.bytesOffset = static_cast<size_t>(offset);
         return 0;
     }
     if (!m_file.Unchanged())
         return EIO;
-    plan.archiveOffset = m_index.entries[node.entry].offset + offset;
+    plan.descriptor = m_file.Descriptor();
+    plan.fileOffset = entry.offset + offset;
     return 0;
-}
-
-CMountedArchive::Bytes CMountedArchive::Unpacked(uint32_t id, int& error) const
-{
-    {
-        const std::lock_guard<std::mutex> hold(m_cacheLock);
-        const auto cached = m_cached.find(id);
-        if (cached != m_cached.end()) {
-            m_recent.splice(m_recent.begin(), m_recent, cached->second);
-            return cached->second->second;
-        }
-        if (m_broken.count(id)) {
-            error = EIO;
-            return nullptr;
-        }
-    }
-    // Read and decoded outside the lock, so readers of other entries go on meanwhile.
-    const int32_t index = m_tree.Node(id).entry;
-    const ArchiveEntry& entry = m_index.entries[index];
-    std::shared_ptr<std::vector<uint8_t>> unpacked;
-    std::string problem;
-    try {
-        std::vector<uint8_t> packed(entry.size);
-        if (!m_file.Unchanged() || !m_file.ReadAt(entry.offset, packed.data(), packed.size(), error) ||
-            !m_file.Unchanged()) {
-            error = EIO;
-            return nullptr;
-        }
-        unpacked = std::make_shared<std::vector<uint8_t>>();
-        if (!UnpackEntryBytes(packed.data(), packed.size(), *unpacked, problem))
-            unpacked.reset();
-    } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-        return nullptr;
-    }
-
-    const std::lock_guard<std::mutex> hold(m_cacheLock);
-    if (!unpacked) {
-        if (m_broken.insert(id).second && m_report)
-            m_report(EntryMessage(m_path, index, entry.name, problem));
-        error = EIO;
-        return nullptr;
-    }
-    // Another reader may have decoded it meanwhile; the first one kept stays.
-    const auto cached = m_cached.find(id);
-    if (cached != m_cached.end())
-        return cached->second->second;
-    m_recent.emplace_front(id, unpacked);
-    m_cached[id] = m_recent.begin();
-    m_cachedBytes += unpacked->size();
-    while (m_cachedBytes > kUnpackedCacheBytes && m_recent.size() > 1) {
-        m_cachedBytes -= m_recent.back().second->size();
-        m_cached.erase(m_recent.back().first);
-        m_recent.pop_back();
-    }
-    return unpacked;
 }

@@ -223,6 +223,7 @@ SearchResult SearchEntries(const ISearchList& list, const CRegexProgram& program
             EntryOutcome outcome;
             outcome.index = list.Index(i);
             outcome.name = list.Name(i);
+            outcome.archive = list.Source(i);
             outcome.result = EntryResult::Failed;
             outcome.reason = entry.error;
             callback.OnEntry(outcome);

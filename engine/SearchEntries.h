@@ -23,6 +23,8 @@ public:
     virtual const char* Name(size_t i) const = 0;
     // Its place in its own index, for messages.
     virtual int32_t Index(size_t i) const = 0;
+    // The archive or folder it is in when the list spans several, for messages; else null.
+    virtual const char* Source(size_t) const { return nullptr; }
     // How many bytes reading it takes from its source, for progress.
     virtual uint64_t StoredSize(size_t i) const = 0;
     // Its bytes, decoded when stored compressed: a view valid as long as the list, or the bytes

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ArchiveStack.h"
+
 #include <functional>
 #include <string>
 
@@ -7,6 +9,8 @@
 struct MountRequest
 {
     std::string archive;
+    // Set: what the game sees of this opened stack is served instead of `archive`.
+    const CArchiveStack* stack = nullptr;
     std::string mountPoint;
     bool foreground = false;
     bool decompress = false;
@@ -15,7 +19,7 @@ struct MountRequest
     std::function<void(const std::string&)> report;
 };
 
-// Serves the archive as a read-only folder at the mount point until it is unmounted; false
+// Serves the archive (or the stack) as a read-only folder at the mount point until it is unmounted; false
 // when it cannot be mounted (each reason reported). Linux with libfuse3
 // (MountService_linux.cpp); elsewhere it says that mounting is not available here
 // (MountService_unavailable.cpp).

@@ -1,10 +1,11 @@
-// The mount itself: a FUSE file system (libfuse3, the low-level interface) over a
-// CMountedArchive. Inode numbers are the tree's node ids plus one (the root is FUSE's 1);
-// nothing is ever forgotten since the tree lives as long as the mount. The tree never
-// changes, so the kernel may keep names, attributes, misses, listings and file pages as long
-// as it likes; files and folders need no open request (where the kernel can do without), and
-// data goes from the archive's descriptor to the kernel by splice, without a copy through
-// this process and without a mapping. Listings are plain: with the attributes in them
+// The mount itself: a FUSE file system (libfuse3, the low-level interface) over a mount
+// source (engine/MountSource.h): one archive (CMountedArchive) or a stack (CMountedStack).
+// Inode numbers are the tree's node ids plus one (the root is FUSE's 1); nothing is ever
+// forgotten since the tree lives as long as the mount. The tree never changes, so the kernel
+// may keep names, attributes, misses, listings and file pages as long as it likes; files and
+// folders need no open request (where the kernel can do without), and data goes from the
+// archive's descriptor to the kernel by splice, without a copy through this process and
+// without a mapping. Listings are plain: with the attributes in them
 // (readdirplus) the kernel makes an inode for every name listed, which makes a walk of
 // 100,000 entries slower than the lookups it saves a reader of every file.
 
@@ -14,6 +15,7 @@
 
 #include "engine/EntryText.h"
 #include "engine/MountedArchive.h"
+#include "engine/MountedStack.h"
 
 #include <fuse_lowlevel.h>
 
@@ -34,36 +36,36 @@ constexpr double kCacheSeconds = 24 * 3600;
 constexpr char kFuseDevice[] = "/dev/fuse";
 
 // What every handler reaches through the session's user data.
-struct ServedArchive
+struct ServedMount
 {
-    CMountedArchive archive;
+    const IMountSource* source = nullptr;
     // The kernel takes ENOSYS from open and opendir as "nothing to do" and stops asking.
     bool openNeedsNoReply = false;
     bool openDirNeedsNoReply = false;
 };
 
-const ServedArchive& ServedOf(fuse_req_t request)
+const ServedMount& ServedOf(fuse_req_t request)
 {
-    return *static_cast<const ServedArchive*>(fuse_req_userdata(request));
+    return *static_cast<const ServedMount*>(fuse_req_userdata(request));
 }
 
-const CMountedArchive& ArchiveOf(fuse_req_t request)
+const IMountSource& SourceOf(fuse_req_t request)
 {
-    return ServedOf(request).archive;
+    return *ServedOf(request).source;
 }
 
 // The node of `inode`, or CMountTree::kNone for one this mount never gave out.
-uint32_t NodeOf(const CMountedArchive& archive, fuse_ino_t inode)
+uint32_t NodeOf(const IMountSource& archive, fuse_ino_t inode)
 {
     return inode >= FUSE_ROOT_ID && inode - FUSE_ROOT_ID < archive.Tree().NodeCount()
                ? static_cast<uint32_t>(inode - FUSE_ROOT_ID)
                : CMountTree::kNone;
 }
 
-struct stat NodeStatus(const CMountedArchive& archive, uint32_t id)
+struct stat NodeStatus(const IMountSource& archive, uint32_t id)
 {
     const MountNode& node = archive.Tree().Node(id);
-    const struct stat& file = archive.ArchiveStatus();
+    const struct stat& file = archive.SourceStatus();
     struct stat status = {};
     status.st_ino = id + FUSE_ROOT_ID;
     status.st_mode = node.folder ? S_IFDIR | 0555 : S_IFREG | 0444;
@@ -80,7 +82,7 @@ struct stat NodeStatus(const CMountedArchive& archive, uint32_t id)
 }
 
 // The folder node of `inode`; for any other inode replies ENOTDIR and gives CMountTree::kNone.
-uint32_t FolderOrReply(fuse_req_t request, const CMountedArchive& archive, fuse_ino_t inode)
+uint32_t FolderOrReply(fuse_req_t request, const IMountSource& archive, fuse_ino_t inode)
 {
     const uint32_t id = NodeOf(archive, inode);
     if (id != CMountTree::kNone && archive.Tree().Node(id).folder)
@@ -89,7 +91,7 @@ uint32_t FolderOrReply(fuse_req_t request, const CMountedArchive& archive, fuse_
     return CMountTree::kNone;
 }
 
-fuse_entry_param EntryOf(const CMountedArchive& archive, uint32_t id)
+fuse_entry_param EntryOf(const IMountSource& archive, uint32_t id)
 {
     fuse_entry_param entry = {};
     entry.ino = id + FUSE_ROOT_ID;
@@ -101,7 +103,7 @@ fuse_entry_param EntryOf(const CMountedArchive& archive, uint32_t id)
 
 void OnInit(void* data, fuse_conn_info* connection)
 {
-    ServedArchive& served = *static_cast<ServedArchive*>(data);
+    ServedMount& served = *static_cast<ServedMount*>(data);
     connection->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
     if (connection->capable & FUSE_CAP_SPLICE_WRITE)
         connection->want |= FUSE_CAP_SPLICE_WRITE;
@@ -117,7 +119,7 @@ void OnInit(void* data, fuse_conn_info* connection)
 
 void OnLookup(fuse_req_t request, fuse_ino_t parent, const char* name)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     const uint32_t folder = FolderOrReply(request, archive, parent);
     if (folder == CMountTree::kNone)
         return;
@@ -135,7 +137,7 @@ void OnLookup(fuse_req_t request, fuse_ino_t parent, const char* name)
 
 void OnGetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     const uint32_t id = NodeOf(archive, inode);
     if (id == CMountTree::kNone) {
         fuse_reply_err(request, ENOENT);
@@ -147,7 +149,7 @@ void OnGetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*)
 
 void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     if (FolderOrReply(request, archive, inode) == CMountTree::kNone)
         return;
     if (ServedOf(request).openDirNeedsNoReply) {
@@ -163,7 +165,7 @@ void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 // position of the next one.
 void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     const uint32_t id = FolderOrReply(request, archive, inode);
     if (id == CMountTree::kNone)
         return;
@@ -187,7 +189,7 @@ void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, 
 
 void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     const uint32_t id = NodeOf(archive, inode);
     if (id == CMountTree::kNone) {
         fuse_reply_err(request, ENOENT);
@@ -212,20 +214,20 @@ void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 
 void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     const uint32_t id = NodeOf(archive, inode);
     if (id == CMountTree::kNone || archive.Tree().Node(id).folder || offset < 0) {
         fuse_reply_err(request, EINVAL);
         return;
     }
-    CMountedArchive::ReadPlan plan;
+    IMountSource::ReadPlan plan;
     const int error = archive.PlanRead(id, static_cast<uint64_t>(offset), size, plan);
     if (error != 0) {
         fuse_reply_err(request, error);
         return;
     }
-    if (plan.unpacked) {
-        fuse_reply_buf(request, reinterpret_cast<const char*>(plan.unpacked->data()) + plan.unpackedOffset,
+    if (plan.bytes) {
+        fuse_reply_buf(request, reinterpret_cast<const char*>(plan.bytes->data()) + plan.bytesOffset,
                        plan.count);
         return;
     }
@@ -234,18 +236,18 @@ void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fus
     // later read sees the change and fails.
     fuse_bufvec data = FUSE_BUFVEC_INIT(plan.count);
     data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
-    data.buf[0].fd = archive.Descriptor();
-    data.buf[0].pos = static_cast<off_t>(plan.archiveOffset);
+    data.buf[0].fd = plan.descriptor;
+    data.buf[0].pos = static_cast<off_t>(plan.fileOffset);
     fuse_reply_data(request, &data, static_cast<fuse_buf_copy_flags>(0));
 }
 
 void OnStatFs(fuse_req_t request, fuse_ino_t)
 {
-    const CMountedArchive& archive = ArchiveOf(request);
+    const IMountSource& archive = SourceOf(request);
     struct statvfs status = {};
     status.f_bsize = 4096;
     status.f_frsize = 4096;
-    status.f_blocks = (static_cast<uint64_t>(archive.ArchiveStatus().st_size) + 4095) / 4096;
+    status.f_blocks = (static_cast<uint64_t>(archive.SourceStatus().st_size) + 4095) / 4096;
     status.f_files = archive.Tree().NodeCount();
     status.f_namemax = CMountTree::kMaxComponentBytes;
     fuse_reply_statfs(request, &status);
@@ -393,24 +395,11 @@ private:
     fuse_loop_config* m_pConfig;
 };
 
-}  // namespace
-
-bool ServeArchiveMount(const MountRequest& request)
+// Serves `source`, opened and reported on already, at the mount point until it is unmounted.
+bool Serve(const IMountSource& source, const MountRequest& request, const std::string& shownName)
 {
-    ServedArchive served;
-    std::string reason;
-    if (!served.archive.Open(request.archive, reason)) {
-        request.report(request.archive + ": " + reason);
-        return false;
-    }
-    for (const LeftOutEntry& left : served.archive.Tree().LeftOut())
-        request.report(EntryMessage(request.archive, left.entry, served.archive.EntryName(left.entry),
-                                    "left out: " + left.reason));
-    if (request.decompress && !served.archive.ShowUnpacked(reason)) {
-        request.report(request.archive + ": " + reason);
-        return false;
-    }
-    served.archive.SetReporter(request.report);
+    ServedMount served;
+    served.source = &source;
     const std::string mountPoint = AbsolutePath(request.mountPoint);
     struct stat status;
     if (mountPoint.empty() || ::stat(mountPoint.c_str(), &status) != 0) {
@@ -432,8 +421,7 @@ bool ServeArchiveMount(const MountRequest& request)
 
     const std::vector<std::string> arguments = {
         "tarnquil-cli", "-o",
-        "ro,default_permissions,subtype=tarnquil,fsname=" +
-            EscapedOptionValue(AbsolutePath(request.archive))};
+        "ro,default_permissions,subtype=tarnquil,fsname=" + EscapedOptionValue(AbsolutePath(shownName))};
     const fuse_lowlevel_ops ops = Operations();
     CFuseSession session;
     if (!session.Create(arguments, ops, &served)) {
@@ -459,4 +447,40 @@ bool ServeArchiveMount(const MountRequest& request)
     }
     fuse_session_loop_mt(session.Session(), loop.Config());
     return true;
+}
+
+bool ServeArchive(const MountRequest& request)
+{
+    CMountedArchive archive;
+    std::string reason;
+    if (!archive.Open(request.archive, reason)) {
+        request.report(request.archive + ": " + reason);
+        return false;
+    }
+    for (const LeftOutEntry& left : archive.Tree().LeftOut())
+        request.report(EntryMessage(request.archive, left.entry, archive.EntryName(left.entry),
+                                    "left out: " + left.reason));
+    if (request.decompress && !archive.ShowUnpacked(reason)) {
+        request.report(request.archive + ": " + reason);
+        return false;
+    }
+    archive.SetReporter(request.report);
+    return Serve(archive, request, request.archive);
+}
+
+// The fsname is the first layer's path: a stack has no file of its own.
+bool ServeStack(const MountRequest& request)
+{
+    CMountedStack stack;
+    stack.Open(*request.stack, request.decompress, request.report);
+    stack.SetReporter(request.report);
+    const std::string shownName = request.stack->LayerCount() > 0 ? request.stack->Layer(0).path : "";
+    return Serve(stack, request, shownName);
+}
+
+}  // namespace
+
+bool ServeArchiveMount(const MountRequest& request)
+{
+    return request.stack ? ServeStack(request) : ServeArchive(request);
 }

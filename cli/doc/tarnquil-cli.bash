@@ -11,12 +11,12 @@ declare -A _tarnquil_cli_command_options=(
   [delete]=""
   [rename]=""
   [verify]=""
-  [mount]="--foreground --decompress"
+  [mount]="--foreground --decompress -L --layer --game --base --order"
   [resolve]="--json -L --layer --game --base --order"
   [conflicts]="--json --differing -L --layer --game --base --order"
   [diff]="--json --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
   [patch]="-o --output --format --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
-  [grep]="-F --fixed-strings -i --ignore-case -l --files-with-matches -c --count --json -j --jobs -n --line-number"
+  [grep]="-F --fixed-strings -i --ignore-case -l --files-with-matches -c --count --json -j --jobs -n --line-number -L --layer --game --base --order"
 )
 # Options whose value is a folder.
 _tarnquil_cli_folder_options="-C --directory --game --base --old-game --old-base --new-game --new-base"
@@ -53,13 +53,18 @@ _tarnquil_cli()
     return
   fi
   compopt -o filenames 2>/dev/null
-  # mount ARCHIVE MOUNTPOINT: a folder once the archive is given.
+  # mount ARCHIVE MOUNTPOINT: a folder once the archive is given. Over a stack any operand
+  # may be a layer (an archive or a folder) or the mount point: files and folders both.
   if [ "$command" = mount ]; then
-    local word operands=0
+    local word operands=0 stack=0
     for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
-      [[ $word == -* ]] || operands=$((operands + 1))
+      case $word in
+        -L|--layer|--game|--base|--order|--layer=*|--game=*|--base=*|--order=*) stack=1 ;;
+        -*) ;;
+        *) operands=$((operands + 1)) ;;
+      esac
     done
-    if [ "$operands" -ge 1 ]; then
+    if [ "$stack" -eq 0 ] && [ "$operands" -ge 1 ]; then
       COMPREPLY=($(compgen -d -- "$cur"))
       return
     fi

@@ -565,6 +565,59 @@ TEST_P(MountHostileCorpusTest, MountsWithoutACrashAndShowsOnlySafeNames)
     EXPECT_EQ(Distinct(EntriesNamed(mount->Stderr())), Distinct(EntriesNamed(extract.err)));
 }
 
+// A stack of a folder, two archives and a broken one: each name's winner from its own layer,
+// a loose file over an archive's copy, names equal but for case shown once, the broken layer
+// reported and the rest served, all as extract over the same stack writes it.
+TEST_F(MountTest, StackShowsEachWinnerFromItsLayerAsExtractOverTheStackWritesIt)
+{
+    MakeFolder("mod/Data/INI");
+    WriteFile("mod/Data/INI/x.ini", "the loose file wins");
+    ArchiveBuilder patch;
+    patch.Add("data\\ini\\X.ini", "shadowed by the loose file").Add("Art\\a.tga", "new art");
+    WriteDatedArchive(patch, "patch.big");
+    WriteFile("broken.big", "not an archive");
+    ArchiveBuilder base;
+    base.Add("ART\\A.TGA", "old art").Add("readme.txt", "base readme").Add("..\\up.txt", "refused");
+    WriteDatedArchive(base, "base.big");
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "packed line " + std::to_string(i % 13) + "\n";
+    WriteFile("tree/scripts/long.lua", text);
+    ASSERT_EQ(Run({"create", "--compress", "packed.big", "tree"}).status, 0);
+    ASSERT_LT(ReadFile("packed.big").size(), text.size()) << "nothing was compressed";
+
+    const std::vector<std::string> layers = {"-L", "mod", "-L", "patch.big", "-L", "broken.big", "-L", "base.big"};
+    std::vector<std::string> extract = {"extract", "-C", "out"};
+    extract.insert(extract.end(), layers.begin(), layers.end());
+    extract.insert(extract.end(), {"-L", "packed.big"});
+    const CliResult extracted = Run(extract);
+    ASSERT_LT(extracted.status, 3) << extracted.err;
+
+    std::unique_ptr<CMountProcess> mount = Mount("packed.big", layers);
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    std::map<std::string, std::string> shown = TreeBelow(Work("mnt"));
+    EXPECT_EQ(shown.at("Data/INI/x.ini"), "the loose file wins");
+    EXPECT_EQ(shown.at("Art/a.tga"), "new art");
+    EXPECT_EQ(shown.count("ART"), 0u);
+    EXPECT_EQ(shown.at("readme.txt"), "base readme");
+    EXPECT_NE(shown.at("scripts/long.lua"), text);
+    EXPECT_EQ(shown, TreeBelow(Work("out")));
+    EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
+    EXPECT_THAT(mount->Stderr(), HasSubstr("broken.big: "));
+    EXPECT_THAT(mount->Stderr(), HasSubstr("base.big: entry 2 \"..\\up.txt\": left out: "));
+
+    mount.reset();
+    mount = Mount("packed.big", {"--decompress", "-L", "mod"});
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    std::string bytes;
+    EXPECT_EQ(ReadError(Work("mnt/scripts/long.lua"), &bytes), 0);
+    EXPECT_EQ(bytes, text);
+    // A loose file is read as it is at each read, and no longer once its size is not the one shown.
+    WriteFile("mod/Data/INI/x.ini", "now longer than it was when mounted");
+    EXPECT_EQ(ReadError(Work("mnt/Data/INI/x.ini")), EIO);
+    EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
+}
+
 std::string CaseName(const ::testing::TestParamInfo<hostile::CorpusEntry>& info)
 {
     return info.param.name;

@@ -233,6 +233,46 @@ TEST_F(StackTest, ListAndExtractShowWhatTheGameSeesFromEachLayer)
     EXPECT_EQ(FilesBelow("some"), (std::map<std::string, std::string>{{"Art/a.tga", "art"}}));
 }
 
+// x.ini is held by the folder and by patch.big, a.txt by patch.big and base.big: only the
+// winners' lines are printed, each after its layer, whatever the output's form.
+TEST_F(StackTest, GrepSearchesTheWinningCopiesOnlyAndNamesTheirLayers)
+{
+    MakeFolder("mod/Data/INI");
+    WriteFile("mod/Data/INI/x.ini", "Damage = 1 loose\n");
+    Archive("patch.big", {{"data\\ini\\X.ini", "Damage = 2 shadowed\n"}, {"a.txt", "x\nDamage in patch\n"}});
+    Archive("base.big", {{"A.TXT", "Damage shadowed too\n"}, {"b.txt", "none here\n"}});
+    const std::vector<std::string> stack = {"-L", "mod", "patch.big", "base.big"};
+    const auto grep = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "grep");
+        args.insert(args.end(), stack.begin(), stack.end());
+        return Run(args);
+    };
+
+    CliResult result = grep({"Damage"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "mod:Data\\INI\\x.ini:1:Damage = 1 loose\npatch.big:a.txt:2:Damage in patch\n");
+    EXPECT_EQ(grep({"-l", "-i", "DAMAGE"}).out, "mod:Data\\INI\\x.ini\npatch.big:a.txt\n");
+    EXPECT_EQ(grep({"-c", "Damage"}).out, "mod:Data\\INI\\x.ini:1\npatch.big:a.txt:1\nbase.big:b.txt:0\n");
+    EXPECT_THAT(grep({"--json", "loose"}).out,
+                HasSubstr("{\"layer\": \"mod\", \"layer_index\": 0, \"index\": 0, \"entry\": "
+                          "\"Data\\\\INI\\\\x.ini\", \"line\": 1, \"text\": \"Damage = 1 loose\"}\n"));
+
+    result = grep({"shadowed"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+
+    // An entry that cannot be read is reported with its layer, and the rest is searched.
+    ArchiveBuilder outside;
+    outside.Add("c.txt", "Damage outside").Add("d.txt", "Damage inside\n");
+    outside.Offset(0, 4000000000u);
+    WriteArchive(outside, "outside.big");
+    result = Run({"grep", "Damage", "-L", "outside.big", "-L", "missing.big"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "outside.big:d.txt:1:Damage inside\n");
+    EXPECT_THAT(result.err, HasSubstr("outside.big: entry 0 \"c.txt\": data at offset 4000000000"));
+    EXPECT_THAT(result.err, HasSubstr("missing.big: "));
+}
+
 TEST_F(StackTest, EachBrokenLayerIsReportedAndTheRestStillServed)
 {
     MakeFolder("game");
@@ -245,6 +285,7 @@ TEST_F(StackTest, EachBrokenLayerIsReportedAndTheRestStillServed)
          {std::vector<std::string>{"list", "--game", "game"},
           std::vector<std::string>{"conflicts", "--game", "game"},
           std::vector<std::string>{"resolve", "--game", "game", "*"},
+          std::vector<std::string>{"grep", "good", "--game", "game"},
           std::vector<std::string>{"extract", "-C", "out", "--game", "game"}}) {
         const CliResult result = Run(command);
         ASSERT_LT(result.status, 3) << command[0] << " crashed: " << result.err;
