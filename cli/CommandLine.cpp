@@ -95,6 +95,7 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Know
             value = args[++i];
         }
         parsed.options[option->longName] = value;
+        parsed.values[option->longName].push_back(value);
     }
     return true;
 }

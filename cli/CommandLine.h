@@ -16,7 +16,8 @@ struct KnownOption
 
 struct ParsedArguments
 {
-    std::map<std::string, std::string> options;  // by long name; flags map to ""
+    std::map<std::string, std::string> options;  // by long name; flags map to "", the last value wins
+    std::map<std::string, std::vector<std::string>> values;  // every value given, in order
     std::vector<std::string> operands;
     bool help = false;
 

@@ -16,6 +16,7 @@ int RunAdd(const std::vector<std::string>& args);
 int RunDelete(const std::vector<std::string>& args);
 int RunRename(const std::vector<std::string>& args);
 int RunMount(const std::vector<std::string>& args);
+int RunLint(const std::vector<std::string>& args);
 
 // The value of --format: "bigf" or "big4" (either case); false for anything else.
 bool ParseFormatOption(const std::string& value, ArchiveFormat& format);

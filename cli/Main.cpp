@@ -1,6 +1,6 @@
-// tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing and
-// checking "BIGF" and "BIG4" archives from scripts and shells, for editing them in place, and
-// for mounting them as read-only folders (Linux).
+// tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing,
+// checking and linting "BIGF" and "BIG4" archives from scripts and shells, for editing them in
+// place, and for mounting them as read-only folders (Linux).
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -30,11 +30,12 @@ const char kUsage[] =
     "  delete ARCHIVE PATTERN...            remove the entries that match\n"
     "  rename ARCHIVE OLD NEW               give an entry a new name\n"
     "  verify ARCHIVE                       check the index, data ranges and names\n"
+    "  lint ARCHIVE...                      named rules for what the games stumble over\n"
     "  mount ARCHIVE MOUNTPOINT             show it as a read-only folder (Linux)\n"
     "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
-    "delete: a pattern matched nothing),\n"
+    "lint: an error found; delete: a pattern matched nothing),\n"
     "2 bad usage or an archive that cannot be read or made.\n";
 
 }  // namespace
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
             return RunRename(args);
         if (command == "mount")
             return RunMount(args);
+        if (command == "lint")
+            return RunLint(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

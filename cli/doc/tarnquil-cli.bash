@@ -11,13 +11,17 @@ declare -A _tarnquil_cli_command_options=(
   [delete]=""
   [rename]=""
   [verify]=""
+  [lint]="--json --disable --game-kind --game --list-rules"
   [mount]="--foreground --decompress"
 )
 # Options whose value is a folder.
-_tarnquil_cli_folder_options="-C --directory"
+_tarnquil_cli_folder_options="-C --directory --game"
 # Options whose value is one of a few words.
 declare -A _tarnquil_cli_option_words=(
   [--format]="bigf big4"
+  [--game-kind]="generals bfme cnc3"
+  [--disable]="game-signature archive-in-subfolder file-size-word first-data-word unsafe-name
+    same-name long-name data-outside-file overlapping-data broken-stream nested-archive"
 )
 
 _tarnquil_cli()
