@@ -1,5 +1,8 @@
 #include "archive/ArchiveShape.h"
 
+#include "archive/ArchiveLayout.h"
+#include "archive/ByteOrder.h"
+
 #include <cstring>
 
 bool NameBefore(const char* a, const char* b)
@@ -32,4 +35,14 @@ ArchiveShape DescribeArchiveShape(const unsigned char* view, uint64_t length,
     if (shape.firstData < shape.indexEnd)  // no data, and an index that reaches the end
         shape.firstData = shape.indexEnd;
     return shape;
+}
+
+HeaderWords ReadHeaderWords(const unsigned char* view, uint64_t length, const ArchiveShape& shape)
+{
+    HeaderWords words;
+    words.fileSize = ReadLittleEndian32(view + kFileSizeWordOffset);
+    words.firstDataMinusOne = ReadBigEndian32(view + kFirstDataWordOffset);
+    words.fileSizeMatches = words.fileSize == length;
+    words.firstDataMatches = words.firstDataMinusOne + uint64_t(1) == shape.firstData;
+    return words;
 }

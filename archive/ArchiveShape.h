@@ -21,3 +21,15 @@ ArchiveShape DescribeArchiveShape(const unsigned char* view, uint64_t length,
 
 // The order create stores names in: by their bytes, unsigned.
 bool NameBefore(const char* a, const char* b);
+
+// The header words at 4 and 12, and whether each says what other tools write there: the file
+// size little-endian at 4, the first data offset minus one big-endian at 12. `view` holds at
+// least the 16-byte header (any archive whose index was read does).
+struct HeaderWords
+{
+    uint32_t fileSize = 0;           // the word at 4, little-endian
+    uint32_t firstDataMinusOne = 0;  // the word at 12, big-endian
+    bool fileSizeMatches = false;    // equals the file length
+    bool firstDataMatches = false;   // plus one equals shape.firstData
+};
+HeaderWords ReadHeaderWords(const unsigned char* view, uint64_t length, const ArchiveShape& shape);

@@ -21,6 +21,7 @@ int RunConflicts(const std::vector<std::string>& args);
 int RunGrep(const std::vector<std::string>& args);
 int RunDiff(const std::vector<std::string>& args);
 int RunPatch(const std::vector<std::string>& args);
+int RunLint(const std::vector<std::string>& args);
 
 // The value of --format: "bigf" or "big4" (either case); false for anything else.
 bool ParseFormatOption(const std::string& value, ArchiveFormat& format);

@@ -4,7 +4,6 @@
 
 #include "archive/ArchiveLayout.h"
 #include "archive/ArchiveShape.h"
-#include "archive/ByteOrder.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandArchive.h"
 #include "cli/Commands.h"
@@ -63,15 +62,16 @@ int RunInfo(const std::vector<std::string>& args)
     const uint64_t length = archive.mapping.Length();
     const ArchiveShape shape = DescribeArchiveShape(view, length, archive.index);
 
-    const uint32_t sizeWord = ReadLittleEndian32(view + kFileSizeWordOffset);
-    const uint32_t dataWord = ReadBigEndian32(view + kFirstDataWordOffset);
+    const HeaderWords words = ReadHeaderWords(view, length, shape);
     const std::string sizeMeaning =
-        sizeWord == length ? "the file size, little-endian"
-                           : "not the file size (little-endian it reads " + std::to_string(sizeWord) + ")";
+        words.fileSizeMatches
+            ? "the file size, little-endian"
+            : "not the file size (little-endian it reads " + std::to_string(words.fileSize) + ")";
     const std::string dataMeaning =
-        dataWord + uint64_t(1) == shape.firstData
+        words.firstDataMatches
             ? "the first data offset minus one, big-endian"
-            : "not the first data offset minus one (big-endian it reads " + std::to_string(dataWord) + ")";
+            : "not the first data offset minus one (big-endian it reads " +
+                  std::to_string(words.firstDataMinusOne) + ")";
     const uint64_t blockSize = shape.firstData - shape.indexEnd;
     const std::string shown(reinterpret_cast<const char*>(view + shape.indexEnd),
                             static_cast<size_t>(blockSize < kMaxBlockShown ? blockSize : kMaxBlockShown));
@@ -84,8 +84,8 @@ int RunInfo(const std::vector<std::string>& args)
     std::printf("format: %s\n", FormatSignature(archive.format));
     std::printf("size: %" PRIu64 " bytes\n", length);
     std::printf("entries: %" PRId32 "\n", archive.index.count);
-    std::printf("word at 4: %s, %s\n", StoredWord(view + 4).c_str(), sizeMeaning.c_str());
-    std::printf("word at 12: %s, %s\n", StoredWord(view + 12).c_str(), dataMeaning.c_str());
+    std::printf("word at 4: %s, %s\n", StoredWord(view + kFileSizeWordOffset).c_str(), sizeMeaning.c_str());
+    std::printf("word at 12: %s, %s\n", StoredWord(view + kFirstDataWordOffset).c_str(), dataMeaning.c_str());
     std::printf("index: bytes 16 to %" PRIu64 "\n", shape.indexEnd);
     std::printf("first data: byte %" PRIu64 "\n", shape.firstData);
     std::printf("between index and data: %s\n", block.c_str());

@@ -1,6 +1,6 @@
 // tarnquil-cli: the command-line companion of Tarnquil, for listing, extracting, packing,
-// checking and searching "BIGF" and "BIG4" archives from scripts and shells, for editing them
-// in place, and for mounting them as read-only folders (Linux).
+// checking, searching and linting "BIGF" and "BIG4" archives from scripts and shells, for
+// editing them in place, and for mounting them as read-only folders (Linux).
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -32,6 +32,7 @@ const char kUsage[] =
     "  verify ARCHIVE                       check the index, data ranges and names\n"
     "  grep [-F] [-i] [-l|-c] PATTERN ARCHIVE...\n"
     "                                       the lines of entries that match\n"
+    "  lint ARCHIVE...                      named rules for what the games stumble over\n"
     "  mount ARCHIVE MOUNTPOINT             show it as a read-only folder (Linux)\n"
     "\n"
     "Commands for a stack (archives and folders as a game sees them; --game DIR,\n"
@@ -44,7 +45,7 @@ const char kUsage[] =
     "\n"
     "tarnquil-cli COMMAND --help tells more about each command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
-    "delete: a pattern matched nothing; grep: no line matched),\n"
+    "lint: an error found; delete: a pattern matched nothing; grep: no line matched),\n"
     "2 bad usage or an archive that cannot be read or made.\n";
 
 }  // namespace
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
             return RunDiff(args);
         if (command == "patch")
             return RunPatch(args);
+        if (command == "lint")
+            return RunLint(args);
     } catch (const std::bad_alloc&) {
         cli::PrintError("out of memory");
         return kExitBadUsage;

@@ -2,26 +2,18 @@
 
 #include "engine/EntryNameRules.h"
 #include "engine/EntryText.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
 namespace {
 
-bool IsPathSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
-
 std::string LastComponent(std::string path)
 {
-    while (path.size() > 1 && IsPathSeparator(path.back()))
+    while (path.size() > 1 && platform::IsPathSeparator(path.back()))
         path.pop_back();
     size_t start = path.size();
-    while (start > 0 && !IsPathSeparator(path[start - 1]) && path[start - 1] != ':')
+    while (start > 0 && !platform::IsPathSeparator(path[start - 1]) && path[start - 1] != ':')
         --start;
     return path.substr(start);
 }

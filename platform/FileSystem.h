@@ -15,6 +15,16 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// True for a character that separates a path's components: '/', and '\\' on Windows too.
+inline bool IsPathSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 enum class PathKind { Missing, File, Folder, Other };

@@ -11,6 +11,7 @@ declare -A _tarnquil_cli_command_options=(
   [delete]=""
   [rename]=""
   [verify]=""
+  [lint]="--json --disable --game-kind --game --list-rules"
   [mount]="--foreground --decompress -L --layer --game --base --order"
   [resolve]="--json -L --layer --game --base --order"
   [conflicts]="--json --differing -L --layer --game --base --order"
@@ -27,6 +28,9 @@ declare -A _tarnquil_cli_option_words=(
   [--old-order]="game bytes reverse"
   [--new-order]="game bytes reverse"
   [--names]="exact game"
+  [--game-kind]="generals bfme cnc3"
+  [--disable]="game-signature archive-in-subfolder file-size-word first-data-word unsafe-name
+    same-name long-name data-outside-file overlapping-data broken-stream nested-archive"
 )
 
 _tarnquil_cli()

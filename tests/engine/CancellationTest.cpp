@@ -5,6 +5,7 @@
 #include "engine/CreateArchive.h"
 #include "engine/EditArchive.h"
 #include "engine/ExtractEntries.h"
+#include "engine/LintRules.h"
 #include "engine/VerifyArchive.h"
 
 #include <gmock/gmock.h>
@@ -230,6 +231,44 @@ TEST_F(EngineCancellation, VerifyStopsBeforeDecodingEveryEntry)
                 EXPECT_LT(progress.back().entries, builder.EntryCount());
             }
         });
+}
+
+TEST_F(EngineCancellation, LintStopsBeforeDecodingEveryEntryAndDecodesNothingWithoutItsRule)
+{
+    const std::string broken = Packed(RepetitiveText(300)).substr(0, 40);
+    ArchiveBuilder builder;
+    builder.Add("a.txt", Packed(RepetitiveText(100))).Add("plain.bin", GeneratedBytes(500, 9))
+        .Add("broken.txt", broken);
+    const std::string path = WriteArchive(builder);
+    COpenedArchive archive;
+    OpenArchive(path, archive);
+    ASSERT_TRUE(archive.mapping.IsOpen());
+    const auto foundBroken = [](const LintResult& result) {
+        return std::any_of(result.findings.begin(), result.findings.end(),
+                           [](const LintFinding& f) { return f.rule == LintRuleId::BrokenStream; });
+    };
+    {
+        RecordingCallback quiet;
+        ASSERT_TRUE(foundBroken(LintArchive(path, archive, LintOptions(), quiet)));
+        LintOptions off;
+        off.disabled = {LintRuleId::BrokenStream};
+        RecordingCallback untouched;
+        const LintResult result = LintArchive(path, archive, off, untouched);
+        EXPECT_FALSE(foundBroken(result));
+        EXPECT_EQ(result.status, OperationStatus::Done);
+        EXPECT_EQ(untouched.questions, 0) << "decoded although its rule was off";
+        EXPECT_THAT(untouched.reports, IsEmpty());
+    }
+
+    StopAtEveryQuestion(
+        [&](RecordingCallback& callback, int) {
+            const LintResult result = LintArchive(path, archive, LintOptions(), callback);
+            if (callback.stopped) {
+                EXPECT_FALSE(foundBroken(result));
+            }
+            return result.status;
+        },
+        [](RecordingCallback&, int) {});
 }
 
 }  // namespace
