@@ -82,7 +82,7 @@ class CGrepPrinter : public ISearchSink
 {
 public:
     CGrepPrinter(const std::string& archive, bool showArchive, SearchMode mode, bool json)
-        : m_archive(archive), m_mode(mode), m_bJson(json)
+        : m_mode(mode), m_bJson(json)
     {
         if (showArchive)
             m_prefix = archive + ":";
@@ -166,7 +166,6 @@ private:
         }
     }
 
-    const std::string& m_archive;
     const SearchMode m_mode;
     const bool m_bJson;
     std::string m_prefix;
