@@ -8,7 +8,8 @@
 # bytes), the second after one byte in the middle of 10 of the files is changed. Both are read
 # once before the runs (warm cache), and the two contestants run in turn, run by run. cmp stops
 # at its first difference, so it runs with -l, which reads and compares the whole of both
-# files: the work diff cannot skip when every name's sizes agree. Prints a markdown table (median seconds, the
+# files: the work diff cannot skip when every name's sizes agree. Its list goes to a file:
+# GNU cmp takes output to /dev/null as -s and stops at the first difference again. Prints a markdown table (median seconds, the
 # ratio) and asserts no times.
 #
 # TARNQUIL_CLI: the program (default: build/native/cli/tarnquil-cli).
@@ -48,7 +49,7 @@ declare -a diff_times cmp_times
 for run in $(seq "$runs"); do
   start=$(now); "$cli" diff "$data/old.big" "$data/new.big" >/dev/null || true; end=$(now)
   diff_times+=("$(echo "$end - $start" | bc -l)")
-  start=$(now); cmp -l "$data/old.big" "$data/new.big" >/dev/null || true; end=$(now)
+  start=$(now); cmp -l "$data/old.big" "$data/new.big" >"$data/cmp.txt" || true; end=$(now)
   cmp_times+=("$(echo "$end - $start" | bc -l)")
 done
 d=$(printf '%s\n' "${diff_times[@]}" | median)
