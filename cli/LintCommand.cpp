@@ -8,6 +8,7 @@
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
 #include "engine/EntryText.h"
+#include "engine/GameFolderLayers.h"
 #include "engine/LintRules.h"
 
 #include <cinttypes>
@@ -20,6 +21,7 @@ namespace {
 const char kHelp[] =
     "Usage: tarnquil-cli lint [--json] [--disable RULE[,RULE...]] [--game-kind KIND]\n"
     "                         [--game DIR] ARCHIVE...\n"
+    "       tarnquil-cli lint [OPTIONS] --game DIR [--base DIR]\n"
     "       tarnquil-cli lint --list-rules\n"
     "\n"
     "Checks each archive against named rules for what the games of the family stumble\n"
@@ -65,7 +67,10 @@ const char kHelp[] =
     "                                  Witch-king: \"BIGF\" and \"BIG4\"\n"
     "                        cnc3      C&C 3, Kane's Wrath, Red Alert 3: \"BIGF\" and \"BIG4\"\n"
     "  --game DIR          run archive-in-subfolder: DIR is the game's folder, whose\n"
-    "                      subfolders the game searches for archives too\n"
+    "                      subfolders the game searches for archives too. Without an\n"
+    "                      ARCHIVE: every archive the game finds below DIR (and\n"
+    "                      below --base DIR, the base game's folder), in the order\n"
+    "                      the stack commands use (see resolve --help)\n"
     "  --list-rules        print each rule's name, level and what it checks\n"
     "\n"
     "Exit status: 0 no errors (warnings and notes only, or clean); 1 an error found;\n"
@@ -185,6 +190,7 @@ int RunLint(const std::vector<std::string>& args)
                           {0, "disable", true},
                           {0, "game-kind", true},
                           {0, "game", true},
+                          {0, "base", true},
                           {0, "list-rules", false}},
                          kHelp, parsed, status))
         return status;
@@ -193,8 +199,10 @@ int RunLint(const std::vector<std::string>& args)
             return BadUsage("lint", "--list-rules takes no ARCHIVE", kHelp);
         return ListRules();
     }
-    if (parsed.operands.empty())
-        return BadUsage("lint", "expects at least one ARCHIVE", kHelp);
+    if (parsed.operands.empty() && !parsed.Has("game"))
+        return BadUsage("lint", "expects at least one ARCHIVE, or --game DIR", kHelp);
+    if (parsed.Has("base") && (!parsed.Has("game") || !parsed.operands.empty()))
+        return BadUsage("lint", "--base goes with --game and no ARCHIVE", kHelp);
 
     LintOptions options;
     std::string error;
@@ -214,14 +222,27 @@ int RunLint(const std::vector<std::string>& args)
             return BadUsage("lint", "--game needs a folder", kHelp);
     }
 
+    std::vector<std::string> archives = parsed.operands;
+    if (archives.empty()) {
+        std::vector<LayerSource> layers;
+        if (!AddGameFolderLayers(options.gameFolder, parsed.Value("base"), LayerOrder::Game,
+                                 layers, error)) {
+            cli::PrintError("lint: " + error);
+            return kExitBadUsage;
+        }
+        for (const LayerSource& layer : layers)
+            if (layer.kind == LayerKind::Archive)
+                archives.push_back(layer.path);
+    }
+
     const bool json = parsed.Has("json");
     if (json)
         std::printf("{\"archives\": [");
     Counts counts;
     bool unreadable = false;
     IOperationCallback quiet;
-    for (size_t i = 0; i < parsed.operands.size(); ++i) {
-        const std::string& path = parsed.operands[i];
+    for (size_t i = 0; i < archives.size(); ++i) {
+        const std::string& path = archives[i];
         if (json)
             std::printf("%s\n  ", i == 0 ? "" : ",");
         COpenedArchive archive;

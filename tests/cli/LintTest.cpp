@@ -7,8 +7,10 @@
 #include "archive/ArchiveShape.h"
 #include "archive/IndexReader.h"
 
+#include <algorithm>
 #include <sstream>
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 namespace {
@@ -320,6 +322,35 @@ TEST_F(LintTest, AnArchiveInASubfolderOfTheGameFolderIsFoundOnlyWithGame)
     const CliResult fromInside = Run({"lint", "--game", "game/Data/..", "game/Data/old/stale.big"});
     EXPECT_THAT(fromInside.out, HasSubstr("[archive-in-subfolder]"));
     EXPECT_EQ(Run({"lint", "game/Data/old/stale.big"}).out, "game/Data/old/stale.big: clean, 1 entries\n");
+}
+
+// Without an ARCHIVE, --game checks what the game would load: every archive below its folder,
+// subfolders too, then the base game's, in the order the game finds them.
+TEST_F(LintTest, GameAloneChecksEveryArchiveTheGameFindsInItsOrder)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.ini", "x");
+    MakeFolder("game");
+    MakeFolder("game/Data");
+    MakeFolder("game/Data/old");
+    MakeFolder("base");
+    for (const char* path : {"game/top.big", "game/Data/old/stale.big", "base/base.big"})
+        WriteArchive(Described(archive), path);
+    WriteFile("game/loose.ini", "not an archive");
+
+    const CliResult result = Run({"lint", "--game", "game", "--base", "base"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string out = result.out;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    const std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 4u) << out;
+    EXPECT_THAT(lines[0], AllOf(HasSubstr("Data/old/stale.big: warning: "), HasSubstr("[archive-in-subfolder]")));
+    EXPECT_THAT(lines[1], HasSubstr("Data/old/stale.big: 0 errors, 1 warnings"));
+    EXPECT_THAT(lines[2], HasSubstr("top.big: clean, 1 entries"));
+    EXPECT_THAT(lines[3], HasSubstr("base.big: clean, 1 entries"));
+
+    EXPECT_EQ(Run({"lint", "--base", "base", "game/top.big"}).status, 2);
+    EXPECT_EQ(Run({"lint"}).status, 2);
 }
 
 TEST_F(LintTest, ArchivesOfOtherToolsHaveNoErrors)
