@@ -28,11 +28,12 @@ const char kAddHelp[] =
     "  --compress      store each file added as a RefPack (QFS) stream where that\n"
     "                  makes it smaller (see create --help); entries already in\n"
     "                  the archive keep their bytes\n"
-    "  --names RULE    how an added name finds the entry it replaces: exact (the\n"
-    "                  default) compares the bytes as stored, '\\' and '/' alike;\n"
-    "                  game also leaves the case of ASCII letters out, as the game\n"
-    "                  looks names up (see resolve --help), so data/ini/x.ini\n"
-    "                  replaces the Data\\INI\\x.ini the game would load\n"
+    "  --names RULE    how an added name finds the entry it replaces: game (the\n"
+    "                  default) as the game looks names up, '\\' and '/' alike and\n"
+    "                  ASCII letter case left out (see resolve --help), so\n"
+    "                  data/ini/x.ini replaces the Data\\INI\\x.ini the game would\n"
+    "                  load, keeping its stored name; exact compares the bytes as\n"
+    "                  stored, '\\' and '/' alike, letter case counted\n"
     "\n";
 
 std::string WithoutTrailingSeparators(std::string text)
@@ -63,7 +64,7 @@ int RunAdd(const std::vector<std::string>& args)
     if (parsed.Has("prefix") && request.prefix.empty())
         return BadUsage("add", "--prefix takes a folder name", help.c_str());
     request.compress = parsed.Has("compress");
-    const std::string names = parsed.Has("names") ? parsed.Value("names") : std::string("exact");
+    const std::string names = parsed.Has("names") ? parsed.Value("names") : std::string("game");
     if (names != "exact" && names != "game")
         return BadUsage("add", "--names takes exact or game", help.c_str());
     request.gameNames = names == "game";

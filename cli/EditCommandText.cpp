@@ -8,7 +8,8 @@ namespace {
 
 const char kNameRules[] =
     "Names compare as their stored bytes, with '\\' and '/' taken as one, so\n"
-    "\"data/a.ini\" and \"data\\a.ini\" are the same entry; letter case counts. Names\n"
+    "\"data/a.ini\" and \"data\\a.ini\" are the same entry; letter case counts, but\n"
+    "for add, which by default replaces as the game looks names up (--names). Names\n"
     "that extract would refuse (\"..\", absolute, ':', device names such as aux.c,\n"
     "...) are refused, as create refuses them.\n";
 

@@ -333,21 +333,25 @@ TEST_F(StackTest, RealArchivesStackTogether)
     EXPECT_THAT(conflicts.out, HasSubstr("names in more than one layer"));
 }
 
-TEST_F(StackTest, AddWithGameNamesReplacesTheEntryTheGameWouldLoad)
+TEST_F(StackTest, AddReplacesTheEntryTheGameWouldLoadUnlessAskedForExactNames)
 {
     MakeFolder("src/data/ini");
     WriteFile("src/data/ini/x.ini", "new");
-    for (const char* rule : {"game", "exact"}) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"add", "mod.big", "src"}, {"add", "--names", "game", "mod.big", "src"},
+        {"add", "--names", "exact", "mod.big", "src"}};
+    for (const std::vector<std::string>& args : runs) {
+        const std::string rule = args.size() > 3 ? args[2] : "default";
         Archive("mod.big", {{"Data\\INI\\x.ini", "old"}, {"other.txt", "o"}});
-        const CliResult added = Run({"add", "--names", rule, "mod.big", "src"});
+        const CliResult added = Run(args);
         ASSERT_EQ(added.status, 0) << rule << ": " << added.err;
         const CliResult resolved = Run({"resolve", "-L", "mod.big", "DATA/INI/X.INI"});
-        if (std::string(rule) == "game") {
+        if (rule != "exact") {
             EXPECT_THAT(added.out, HasSubstr("1 replaced, 2 entries"));
             // The stored name stays, the bytes are the new ones.
             EXPECT_EQ(resolved.out, "Data\\INI\\x.ini\n  wins     mod.big: entry 0, 3 bytes\n");
-            EXPECT_EQ(Run({"extract", "-C", "out", "mod.big", "Data/INI/x.ini"}).status, 0);
-            EXPECT_EQ(ReadFile("out/Data/INI/x.ini"), "new");
+            EXPECT_EQ(Run({"extract", "-C", "out-" + rule, "mod.big", "Data/INI/x.ini"}).status, 0);
+            EXPECT_EQ(ReadFile("out-" + rule + "/Data/INI/x.ini"), "new");
         } else {
             EXPECT_THAT(added.out, HasSubstr("1 added, 3 entries"));
             EXPECT_THAT(resolved.out, HasSubstr("  differs  mod.big: entry"));
