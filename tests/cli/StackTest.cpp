@@ -360,6 +360,27 @@ TEST_F(StackTest, AddReplacesTheEntryTheGameWouldLoadUnlessAskedForExactNames)
     EXPECT_EQ(Run({"add", "--names", "folded", "mod.big", "src"}).status, 2);
 }
 
+// The game opens the archives it finds in its folders, not archives stored inside them: an
+// entry that is an archive is one file of its layer, and what it holds is no layer of its own.
+TEST_F(StackTest, AnArchiveInsideAnArchiveIsAnEntryAndNoLayer)
+{
+    ArchiveBuilder inner;
+    inner.Add("data\\ini\\x.ini", "from the nested archive");
+    const std::vector<unsigned char> image = inner.Bytes();
+    MakeFolder("game");
+    Archive("game/mod.big", {{"inner.big", std::string(image.begin(), image.end())}, {"a.txt", "a"}});
+
+    const CliResult list = Run({"list", "--game", "game"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr("inner.big"));
+    EXPECT_THAT(list.out, Not(HasSubstr("x.ini")));
+    const CliResult resolved = Run({"resolve", "--game", "game", "data/ini/x.ini"});
+    EXPECT_EQ(resolved.status, 1);
+    EXPECT_THAT(resolved.err, HasSubstr("no layer holds"));
+    const CliResult lint = Run({"lint", "--game", "game"});
+    EXPECT_THAT(lint.out, HasSubstr("[nested-archive]"));
+}
+
 TEST_F(StackTest, BadStackOptionsAreBadUsage)
 {
     Archive("a.big", {{"a", "a"}});
