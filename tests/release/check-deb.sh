@@ -82,14 +82,16 @@ case $check in
       grep -qx "$command" <<<"$offered" || fail "completion does not offer $command"
     done
     expect_output "tarnquil-cli ex" extract "$(complete_words tarnquil-cli ex)"
-    expect_output "tarnquil-cli extract --" "$(printf '%s\n' --decompress --directory --flat --help --overwrite)" \
+    expect_output "tarnquil-cli extract --" \
+                  "$(printf '%s\n' --base --decompress --directory --flat --game --help --layer --order --overwrite)" \
                   "$(complete_words tarnquil-cli extract --)"
     expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
     expect_output "tarnquil-cli create --format" "$(printf '%s\n' big4 bigf)" \
                   "$(complete_words tarnquil-cli create --format "")"
-    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --help --prefix)" \
+    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --help --names --prefix)" \
                   "$(complete_words tarnquil-cli add --)"
-    expect_output "tarnquil-cli mount --" "$(printf '%s\n' --decompress --foreground --help)" \
+    expect_output "tarnquil-cli mount --" \
+                  "$(printf '%s\n' --base --decompress --foreground --game --help --layer --order)" \
                   "$(complete_words tarnquil-cli mount --)"
     # After the archive, the mount point: folders only.
     folders=$(mktemp -d)
