@@ -118,17 +118,33 @@ protected:
         }
         return false;
     }
+
+    // test.hog, a small archive, and big.bin, a file of 2 GiB that is sparse, so the disk holds
+    // little of it, yet copying it takes long enough to interrupt. Gives test.hog's bytes.
+    std::string WriteArchiveAndSlowSource() const
+    {
+        ArchiveBuilder archive;
+        archive.Add("old.txt", "the old archive");
+        WriteArchive(archive);
+        WriteFile("big.bin", "");
+        std::filesystem::resize_file(Work("big.bin"), 2ull << 30);
+        return ReadFile("test.hog");
+    }
+
+    // Sends `signal` to the child and waits for it to end; gives its wait status.
+    static int KillAndReap(pid_t child, int signal)
+    {
+        ::kill(child, signal);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+        }
+        return status;
+    }
 };
 
 TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporaryFile)
 {
-    ArchiveBuilder archive;
-    archive.Add("old.txt", "the old archive");
-    WriteArchive(archive);
-    const std::string before = ReadFile("test.hog");
-    // Sparse, so the disk holds little of it, yet copying it takes long enough to interrupt.
-    WriteFile("big.bin", "");
-    std::filesystem::resize_file(Work("big.bin"), 2ull << 30);
+    const std::string before = WriteArchiveAndSlowSource();
 
     const struct
     {
@@ -145,10 +161,7 @@ TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporar
         const pid_t child = Start(c.args);
         ASSERT_GT(child, 0);
         const bool writing = WaitForWriting(child, std::string(c.target) + ".tmp0");
-        ::kill(child, c.signal);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0) {
-        }
+        const int status = KillAndReap(child, c.signal);
         EXPECT_TRUE(writing) << c.args[0] << ": the temporary file never grew";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
             << c.args[0] << " " << c.signal << ": status " << status;
@@ -161,20 +174,12 @@ TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporar
 // the same archive, which removes it, while a file a living writer holds stays where it is.
 TEST_F(SignalTest, KilledOutrightTheNextWriteRemovesTheTemporaryFileLeftBehind)
 {
-    ArchiveBuilder archive;
-    archive.Add("old.txt", "the old archive");
-    WriteArchive(archive);
-    const std::string before = ReadFile("test.hog");
-    WriteFile("big.bin", "");
-    std::filesystem::resize_file(Work("big.bin"), 2ull << 30);
+    const std::string before = WriteArchiveAndSlowSource();
 
     const pid_t child = Start({"add", "test.hog", "big.bin"});
     ASSERT_GT(child, 0);
     const bool writing = WaitForWriting(child, "test.hog.tmp0");
-    ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
+    KillAndReap(child, SIGKILL);
     ASSERT_TRUE(writing) << "the temporary file never grew";
     ASSERT_EQ(NamesIn(""), (std::vector<std::string>{"big.bin", "test.hog", "test.hog.tmp0"}));
     EXPECT_EQ(ReadFile("test.hog"), before);
@@ -192,9 +197,7 @@ TEST_F(SignalTest, KilledOutrightTheNextWriteRemovesTheTemporaryFileLeftBehind)
     WriteFile("newer.txt", "newer");
     result = Run({"add", "test.hog", "newer.txt"});
     const bool kept = Exists("test.hog.tmp0");
-    ::kill(writer, SIGINT);
-    while (::waitpid(writer, &status, 0) < 0) {
-    }
+    KillAndReap(writer, SIGINT);
     EXPECT_TRUE(growing) << "the temporary file never grew";
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(kept) << result.err;
