@@ -36,6 +36,7 @@ struct PathInfo
     uint64_t size = 0;
     uint64_t volume = 0;     // with fileId, tells whether two paths are the same file
     uint64_t fileId = 0;
+    uint64_t modified = 0;   // last write, in the system's units (ns on POSIX, 100 ns on Windows)
 };
 
 // False with a reason only for errors other than "does not exist" (that gives Missing).
@@ -58,10 +59,12 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
 // systems that cannot flush a folder count as done.
 bool FlushFolderOf(const std::string& path, std::string& error);
 void RemoveFileQuietly(const std::string& path);
+bool RemoveFile(const std::string& path, std::string& error);
 
 // Removes the file at `path` when no process holds it open for writing as a new file of
-// OutputFile's CreateNew holds it, and it is empty or starts with an archive's signature:
-// the temporary archive of a write that was killed outright. True when it was removed.
+// OutputFile's CreateNew holds it, and it is empty or starts with an archive's signature (or
+// with zeros, as a power cut can leave it): the temporary archive of a write that was killed
+// outright. True when it was removed.
 bool RemoveIfAbandoned(const std::string& path);
 
 }  // namespace platform

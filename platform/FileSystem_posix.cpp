@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileEventLog.h"
+
 #include "platform/SystemErrorText.h"
 
 #include <cerrno>
@@ -46,6 +48,8 @@ bool QueryPath(const std::string& path, PathInfo& info, std::string& error)
     info.size = static_cast<uint64_t>(target.st_size);
     info.volume = static_cast<uint64_t>(target.st_dev);
     info.fileId = static_cast<uint64_t>(target.st_ino);
+    info.modified = static_cast<uint64_t>(target.st_mtim.tv_sec) * 1000000000u +
+                    static_cast<uint64_t>(target.st_mtim.tv_nsec);
     return true;
 }
 
@@ -87,8 +91,10 @@ bool MakeFolder(const std::string& path, std::string& error)
 
 bool MoveOverFile(const std::string& from, const std::string& to, std::string& error)
 {
-    if (::rename(from.c_str(), to.c_str()) == 0)
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        RecordFileEvent(FileEventKind::Rename, from, 0, to);
         return true;
+    }
     error = SystemErrorText(errno);
     return false;
 }
@@ -108,12 +114,25 @@ bool FlushFolderOf(const std::string& path, std::string& error)
     if (!flushed)
         error = SystemErrorText(errno);
     ::close(fd);
+    if (flushed)
+        RecordFileEvent(FileEventKind::FlushFolder, path);
     return flushed;
 }
 
 void RemoveFileQuietly(const std::string& path)
 {
-    ::unlink(path.c_str());
+    if (::unlink(path.c_str()) == 0)
+        RecordFileEvent(FileEventKind::Remove, path);
+}
+
+bool RemoveFile(const std::string& path, std::string& error)
+{
+    if (::unlink(path.c_str()) != 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    RecordFileEvent(FileEventKind::Remove, path);
+    return true;
 }
 
 // A writer holds an exclusive flock on its new file (COutputFile::CreateNew) until it closes
@@ -128,10 +147,14 @@ bool RemoveIfAbandoned(const std::string& path)
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         char start[4] = {};
         const ssize_t got = ::pread(fd, start, sizeof start, 0);
+        // Zeros: a power cut kept the file's length but not its first bytes.
         const bool archive = got == 4 && (std::memcmp(start, "BIGF", 4) == 0 ||
-                                          std::memcmp(start, "BIG4", 4) == 0);
-        if ((info.st_size == 0 || archive) && ::unlink(path.c_str()) == 0)
+                                          std::memcmp(start, "BIG4", 4) == 0 ||
+                                          std::memcmp(start, "\0\0\0\0", 4) == 0);
+        if ((info.st_size == 0 || archive) && ::unlink(path.c_str()) == 0) {
+            RecordFileEvent(FileEventKind::Remove, path);
             removed = true;
+        }
     }
     ::close(fd);
     return removed;

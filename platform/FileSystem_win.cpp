@@ -58,6 +58,8 @@ bool QueryPath(const std::string& path, PathInfo& info, std::string& error)
     info.size = (static_cast<uint64_t>(details.nFileSizeHigh) << 32) | details.nFileSizeLow;
     info.volume = details.dwVolumeSerialNumber;
     info.fileId = (static_cast<uint64_t>(details.nFileIndexHigh) << 32) | details.nFileIndexLow;
+    info.modified = (static_cast<uint64_t>(details.ftLastWriteTime.dwHighDateTime) << 32) |
+                    details.ftLastWriteTime.dwLowDateTime;
     if (::GetFileType(handle.Get()) != FILE_TYPE_DISK)
         info.kind = PathKind::Other;
     return true;
@@ -119,6 +121,15 @@ void RemoveFileQuietly(const std::string& path)
     ::DeleteFileA(path.c_str());
 }
 
+bool RemoveFile(const std::string& path, std::string& error)
+{
+    if (!::DeleteFileA(path.c_str())) {
+        error = SystemErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
 // A writer keeps its new file open without read sharing (COutputFile::CreateNew) until it
 // closes it: a file that opens for reading with no sharing at all is held by nobody.
 bool RemoveIfAbandoned(const std::string& path)
@@ -132,8 +143,10 @@ bool RemoveIfAbandoned(const std::string& path)
         char start[4] = {};
         DWORD got = 0;
         const BOOL read = ::ReadFile(file.Get(), start, sizeof start, &got, nullptr);
+        // Zeros: a power cut kept the file's length but not its first bytes.
         abandoned = read && (got == 0 || (got == 4 && (std::memcmp(start, "BIGF", 4) == 0 ||
-                                                       std::memcmp(start, "BIG4", 4) == 0)));
+                                                       std::memcmp(start, "BIG4", 4) == 0 ||
+                                                       std::memcmp(start, "\0\0\0\0", 4) == 0)));
     }
     return abandoned && ::DeleteFileA(path.c_str());
 }

@@ -25,6 +25,15 @@ public:
     // A new file that must not exist yet, for the temporary archive of create and the edits;
     // on Windows it may be deleted while open, so a console event can remove it.
     bool CreateNew(const std::string& path, std::string& error);
+    // An existing file, for writing in place at positions of SeekTo; others may go on reading
+    // and (on Windows) keep it mapped.
+    bool OpenForUpdate(const std::string& path, std::string& error);
+
+    // Where the next write goes (files of OpenForUpdate); the writes extend the file as needed.
+    bool SeekTo(uint64_t offset, std::string& error);
+    // Cuts or extends the file to `length` bytes.
+    bool Truncate(uint64_t length, std::string& error);
+    bool Length(uint64_t& length, std::string& error) const;
 
     bool Write(const void* data, uint64_t size, std::string& error);
     // The `size` bytes at `offset` of the mapped archive, with as few copies as the system
@@ -44,6 +53,11 @@ public:
     bool Close(std::string& error);
 
 private:
+    // The bytes just written, from `start` to the current position, for a file event log.
+    void RecordWrite(uint64_t start);
+    uint64_t Position() const;
+
+    std::string m_path;
 #ifdef _WIN32
     void* m_hFile = nullptr;
 #else

@@ -1,5 +1,6 @@
 #include "platform/OutputFile.h"
 
+#include "platform/FileEventLog.h"
 #include "platform/SystemErrorText.h"
 
 #include <algorithm>
@@ -106,6 +107,8 @@ COutputFile::CreateResult COutputFile::Create(const std::string& path, bool over
         return CreateResult::Failed;
     }
     m_nFd = fd;
+    m_path = path;
+    RecordFileEvent(FileEventKind::Create, path);
     return CreateResult::Created;
 }
 
@@ -120,12 +123,87 @@ bool COutputFile::CreateNew(const std::string& path, std::string& error)
     // abandoned one (RemoveIfAbandoned).
     ::flock(fd, LOCK_EX | LOCK_NB);
     m_nFd = fd;
+    m_path = path;
+    RecordFileEvent(FileEventKind::Create, path);
     return true;
+}
+
+bool COutputFile::OpenForUpdate(const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    m_nFd = fd;
+    m_path = path;
+    return true;
+}
+
+bool COutputFile::SeekTo(uint64_t offset, std::string& error)
+{
+    if (::lseek(m_nFd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Truncate(uint64_t length, std::string& error)
+{
+    if (::ftruncate(m_nFd, static_cast<off_t>(length)) != 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    RecordFileEvent(FileEventKind::Truncate, m_path, length);
+    return true;
+}
+
+bool COutputFile::Length(uint64_t& length, std::string& error) const
+{
+    struct stat info;
+    if (::fstat(m_nFd, &info) != 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    length = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+uint64_t COutputFile::Position() const
+{
+    const off_t position = ::lseek(m_nFd, 0, SEEK_CUR);
+    return position < 0 ? 0 : static_cast<uint64_t>(position);
+}
+
+void COutputFile::RecordWrite(uint64_t start)
+{
+    CFileEventLog* log = ActiveFileEventLog();
+    if (!log)
+        return;
+    FileEvent event;
+    event.kind = FileEventKind::Write;
+    event.path = m_path;
+    event.offset = start;
+    const uint64_t end = Position();
+    event.bytes.resize(static_cast<size_t>(end > start ? end - start : 0));
+    // Read back through a descriptor of its own: this one may be open for writing only.
+    const int in = event.bytes.empty() ? -1 : ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+        if (::pread(in, event.bytes.data(), event.bytes.size(), static_cast<off_t>(start)) !=
+            static_cast<ssize_t>(event.bytes.size()))
+            event.bytes.clear();
+        ::close(in);
+    }
+    log->Add(std::move(event));
 }
 
 bool COutputFile::Write(const void* data, uint64_t size, std::string& error)
 {
-    return WriteAll(m_nFd, static_cast<const unsigned char*>(data), size, error);
+    const uint64_t start = ActiveFileEventLog() ? Position() : 0;
+    const bool written = WriteAll(m_nFd, static_cast<const unsigned char*>(data), size, error);
+    RecordWrite(start);
+    return written;
 }
 
 bool COutputFile::WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t offset,
@@ -133,6 +211,12 @@ bool COutputFile::WriteFromMapping(const CReadOnlyFileMapping& archive, uint64_t
 {
     if (size == 0)
         return true;
+    struct Recorder
+    {
+        COutputFile& file;
+        uint64_t start;
+        ~Recorder() { file.RecordWrite(start); }
+    } recorder{*this, ActiveFileEventLog() ? Position() : 0};
     const int64_t copied = CopyInKernel(archive.Descriptor(), offset, m_nFd, size, error);
     if (copied < 0)
         return false;
@@ -159,6 +243,12 @@ bool COutputFile::AppendFile(const std::string& path, uint64_t expectedSize, std
         int fd;
         ~Closer() { ::close(fd); }
     } closer{in};
+    struct Recorder
+    {
+        COutputFile& file;
+        uint64_t start;
+        ~Recorder() { file.RecordWrite(start); }
+    } recorder{*this, ActiveFileEventLog() ? Position() : 0};
 
     const int64_t copied = CopyInKernel(in, 0, m_nFd, expectedSize, error);
     if (copied < 0)
@@ -192,6 +282,7 @@ bool COutputFile::Flush(std::string& error)
         error = SystemErrorText(errno);
         return false;
     }
+    RecordFileEvent(FileEventKind::Flush, m_path);
     return true;
 }
 

@@ -73,6 +73,65 @@ bool COutputFile::CreateNew(const std::string& path, std::string& error)
     return true;
 }
 
+bool COutputFile::OpenForUpdate(const std::string& path, std::string& error)
+{
+    // Readers keep their handles and mappings: the archive's readers share writing, and the
+    // edit's own mapping of the archive stays open while it writes.
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!IsValid(file)) {
+        error = LastErrorText();
+        return false;
+    }
+    m_hFile = file;
+    m_path = path;
+    return true;
+}
+
+bool COutputFile::SeekTo(uint64_t offset, std::string& error)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(m_hFile, to, nullptr, FILE_BEGIN)) {
+        error = LastErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Truncate(uint64_t length, std::string& error)
+{
+    if (!SeekTo(length, error))
+        return false;
+    if (!::SetEndOfFile(m_hFile)) {
+        error = LastErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Length(uint64_t& length, std::string& error) const
+{
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(m_hFile, &size)) {
+        error = LastErrorText();
+        return false;
+    }
+    length = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+uint64_t COutputFile::Position() const
+{
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER at = {};
+    return ::SetFilePointerEx(m_hFile, zero, &at, FILE_CURRENT) ? static_cast<uint64_t>(at.QuadPart) : 0;
+}
+
+// Power cuts are simulated on POSIX only.
+void COutputFile::RecordWrite(uint64_t) {}
+
 bool COutputFile::Write(const void* data, uint64_t size, std::string& error)
 {
     return WriteAll(m_hFile, static_cast<const unsigned char*>(data), size, error);

@@ -19,9 +19,11 @@ bool IsValidHandle(void* handle)
 bool CReadOnlyFileMapping::Open(const std::string& path, std::string& error)
 {
     Close();
-    // Deny-write sharing, as the window program opens archives: the bytes cannot change
-    // under the view.
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Write sharing, so an edit in place (which takes the archive's lock first, and has it
+    // mapped itself while it writes) can open it; programs that deny writing still keep edits
+    // out while they hold the archive.
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!IsValidHandle(file)) {
         error = SystemErrorText(::GetLastError());
