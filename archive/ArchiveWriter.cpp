@@ -11,40 +11,50 @@
 #include "archive/ArchiveWriter.h"
 
 #include "archive/ArchiveLayout.h"
+#include "archive/ByteOrder.h"
 
-namespace {
-
-void PutBigEndian32(unsigned char* p, uint32_t value)
-{
-    p[0] = static_cast<unsigned char>(value >> 24);
-    p[1] = static_cast<unsigned char>(value >> 16);
-    p[2] = static_cast<unsigned char>(value >> 8);
-    p[3] = static_cast<unsigned char>(value);
-}
-
-void PutLittleEndian32(unsigned char* p, uint32_t value)
-{
-    p[0] = static_cast<unsigned char>(value);
-    p[1] = static_cast<unsigned char>(value >> 8);
-    p[2] = static_cast<unsigned char>(value >> 16);
-    p[3] = static_cast<unsigned char>(value >> 24);
-}
-
-}  // namespace
 
 std::string DefaultIndexDataBlock(ArchiveFormat format)
 {
     return std::string(format == ArchiveFormat::Big4 ? "L253" : "L225") + std::string(4, '\0');
 }
 
+uint64_t IndexEnd(const std::vector<PlannedEntry>& entries)
+{
+    uint64_t indexEnd = kHeaderSize;
+    for (const PlannedEntry& entry : entries)
+        indexEnd += kMinRecordSize + entry.name.size();
+    return indexEnd;
+}
+
+void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
+                         const std::vector<uint32_t>& offsets, ArchiveFormat format,
+                         const std::string& block, const ArchiveWords& words,
+                         unsigned char* out)
+{
+    const char* signature = FormatSignature(format);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(signature[i]);
+    PutLittleEndian32(out + kFileSizeWordOffset, words.fileSize);
+    PutBigEndian32(out + kCountOffset, static_cast<uint32_t>(entries.size()));
+    PutBigEndian32(out + kFirstDataWordOffset, words.firstData - 1);
+    uint64_t cursor = kHeaderSize;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const PlannedEntry& entry = entries[i];
+        PutBigEndian32(out + cursor + kRecordDataOffsetOffset, offsets[i]);
+        PutBigEndian32(out + cursor + kRecordDataSizeOffset, static_cast<uint32_t>(entry.size));
+        entry.name.copy(reinterpret_cast<char*>(out + cursor + kRecordNameOffset), entry.name.size());
+        out[cursor + kRecordNameOffset + entry.name.size()] = 0;
+        cursor += kMinRecordSize + entry.name.size();
+    }
+    block.copy(reinterpret_cast<char*>(out + cursor), block.size());
+}
+
 bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
                  const std::string& block, ArchivePlan& plan)
 {
     plan = ArchivePlan();
-    uint64_t indexEnd = kHeaderSize;
-    for (const PlannedEntry& entry : entries)
-        indexEnd += kMinRecordSize + entry.name.size();
-    const uint64_t dataStart = indexEnd + block.size();
+    const uint64_t dataStart = IndexEnd(entries) + block.size();
     uint64_t total = dataStart;
     for (const PlannedEntry& entry : entries)
         total += entry.size;
@@ -52,26 +62,15 @@ bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
     if (total > kMaxArchiveSize || entries.size() >= 0x80000000u)
         return false;
 
-    plan.headerAndIndex.assign(static_cast<size_t>(dataStart), 0);
-    unsigned char* out = plan.headerAndIndex.data();
-    const char* signature = FormatSignature(format);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(signature[i]);
-    PutLittleEndian32(out + kFileSizeWordOffset, static_cast<uint32_t>(total));
-    PutBigEndian32(out + kCountOffset, static_cast<uint32_t>(entries.size()));
-    PutBigEndian32(out + kFirstDataWordOffset, static_cast<uint32_t>(dataStart - 1));
-    block.copy(reinterpret_cast<char*>(out + indexEnd), block.size());
-
     plan.offsets.reserve(entries.size());
-    uint64_t cursor = kHeaderSize;
     uint64_t data = dataStart;
     for (const PlannedEntry& entry : entries) {
         plan.offsets.push_back(static_cast<uint32_t>(data));
-        PutBigEndian32(out + cursor + kRecordDataOffsetOffset, static_cast<uint32_t>(data));
-        PutBigEndian32(out + cursor + kRecordDataSizeOffset, static_cast<uint32_t>(entry.size));
-        entry.name.copy(reinterpret_cast<char*>(out + cursor + kRecordNameOffset), entry.name.size());
-        cursor += kMinRecordSize + entry.name.size();  // the 0 is already there
         data += entry.size;
     }
+    plan.headerAndIndex.assign(static_cast<size_t>(dataStart), 0);
+    WriteHeaderAndIndex(entries, plan.offsets, format, block,
+                        {static_cast<uint32_t>(total), static_cast<uint32_t>(dataStart)},
+                        plan.headerAndIndex.data());
     return true;
 }

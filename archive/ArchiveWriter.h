@@ -28,6 +28,24 @@ constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFull;
 // The block that create writes between index and data for each format.
 std::string DefaultIndexDataBlock(ArchiveFormat format);
 
+// First byte after the index records of `entries`.
+uint64_t IndexEnd(const std::vector<PlannedEntry>& entries);
+
+// The header words other tools fill (ArchiveLayout.h): the archive's length, and its first
+// data offset (written minus one).
+struct ArchiveWords
+{
+    uint32_t fileSize = 0;
+    uint32_t firstData = 0;
+};
+
+// Writes the header, the records of `entries` with their data at `offsets`, and `block` after
+// them, to `out`, which holds IndexEnd(entries) + block.size() bytes.
+void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
+                         const std::vector<uint32_t>& offsets, ArchiveFormat format,
+                         const std::string& block, const ArchiveWords& words,
+                         unsigned char* out);
+
 // Fills `plan` and returns true, or returns false when the archive would reach 4 GiB
 // (`plan.totalSize` then still holds the length it would have had). `block` goes between
 // the index and the first entry's data.

@@ -27,6 +27,8 @@ struct ArchiveEdit
     // Names compare as a game looks them up (NameFold.h: letter case left out too), so that an
     // addition replaces the entry the game would load under its name.
     bool gameNames = false;
+    // Write the archive anew (and leave no unused space) even where an edit in place would do.
+    bool rewrite = false;
 };
 
 // One entry of the edited archive, in its new index order (which is also its data order).

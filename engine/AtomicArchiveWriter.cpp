@@ -2,58 +2,13 @@
 
 #include "engine/ProgressTracker.h"
 #include "engine/RangeCopy.h"
+#include "engine/RecoverArchive.h"
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
 #include "platform/TemporaryFileGuard.h"
 
 #include <memory>
-
-namespace {
-
-CopyResult WritePiece(platform::COutputFile& out, const CReadOnlyFileMapping* source,
-                      const DataPiece& piece, CProgressTracker& progress, std::string& error)
-{
-    if (piece.packer) {
-        if (!piece.packer->WriteStream(piece.packedFile, out, error))
-            return CopyResult::Failed;
-        progress.Advance(piece.size, 0);
-        return CopyResult::Copied;
-    }
-    if (piece.path) {
-        if (!out.AppendFile(*piece.path, piece.size, error)) {
-            error = *piece.path + ": " + error;
-            return CopyResult::Failed;
-        }
-        progress.Advance(piece.size, 0);
-        return CopyResult::Copied;
-    }
-    return CopyArchiveRange(out, piece.archive ? *piece.archive : *source, piece.offset, piece.size,
-                            progress, error);
-}
-
-constexpr int kTemporaryNames = 100;
-
-std::string TemporaryName(const std::string& target, int attempt)
-{
-    return target + ".tmp" + std::to_string(attempt);
-}
-
-// A write killed outright (SIGKILL, a power cut) leaves its temporary file behind; the next
-// write beside the same target removes it, unless a living writer still holds it.
-void RemoveAbandonedTemporaries(const std::string& target, IOperationCallback& callback)
-{
-    for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
-        const std::string name = TemporaryName(target, attempt);
-        platform::PathInfo info;
-        std::string ignored;
-        if (platform::QueryPath(name, info, ignored) && info.kind == platform::PathKind::File &&
-            !info.isLink && platform::RemoveIfAbandoned(name))
-            callback.OnMessage(MessageKind::Note, name + ": left by an interrupted write, removed");
-    }
-}
-
-}  // namespace
 
 OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan& plan,
                                    const std::vector<DataPiece>& pieces,
@@ -66,7 +21,7 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
     platform::COutputFile out;
     std::unique_ptr<CTemporaryFileGuard> guard;
     for (int attempt = 0;; ++attempt) {
-        temporary = TemporaryName(target, attempt);
+        temporary = TemporaryArchiveName(target, attempt);
         if (out.CreateNew(temporary, error)) {
             // Only a file of our own is ever removed by the guard.
             guard.reset(new CTemporaryFileGuard(temporary));
@@ -74,7 +29,7 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
         }
         platform::PathInfo existing;
         std::string ignored;
-        if (attempt + 1 >= kTemporaryNames || !platform::QueryPath(temporary, existing, ignored) ||
+        if (attempt + 1 >= kTemporaryArchiveNames || !platform::QueryPath(temporary, existing, ignored) ||
             existing.kind == platform::PathKind::Missing) {
             callback.OnMessage(MessageKind::Error, temporary + ": cannot create: " + error);
             return OperationStatus::Failed;
@@ -95,7 +50,7 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
                 stopped = true;
                 break;
             }
-            const CopyResult copied = WritePiece(out, source, pieces[i], progress, error);
+            const CopyResult copied = WriteDataPiece(out, source, pieces[i], progress, error);
             if (copied == CopyResult::Stopped) {
                 stopped = true;
                 break;

@@ -1,9 +1,25 @@
 #include "engine/EditArchive.h"
 
+#include "archive/InPlacePlan.h"
 #include "engine/AtomicArchiveWriter.h"
+#include "engine/EditJournal.h"
+#include "engine/InPlaceArchiveWriter.h"
 #include "engine/SourceCollector.h"
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
+
+namespace {
+
+// A file where the journal goes that an edit cannot have left (recovery already rolled back
+// or removed ours): an edit in place would have nowhere to keep its journal.
+bool ForeignFileAt(const std::string& journal)
+{
+    platform::PathInfo info;
+    std::string ignored;
+    return !platform::QueryPath(journal, info, ignored) || info.kind != platform::PathKind::Missing;
+}
+
+}  // namespace
 
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
@@ -19,6 +35,50 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         result.status = OperationStatus::Failed;
         return result;
     }
+    const auto finish = [&](OperationStatus status, bool inPlace, uint64_t unused) {
+        result.status = status;
+        if (status != OperationStatus::Done)
+            return result;
+        if (inPlace)
+            archive.mapping.Close();
+        result.added = layout.added;
+        result.replaced = layout.replaced;
+        result.deleted = layout.deleted;
+        result.renamed = layout.renamed;
+        result.entries = layout.entries.size();
+        result.inPlace = inPlace;
+        result.unusedBytes = unused;
+        return result;
+    };
+    const auto pieceOf = [&](const EditedEntry& entry) {
+        DataPiece piece;
+        if (entry.fromArchive) {
+            piece.offset = entry.sourceOffset;
+            piece.size = entry.size;
+        } else {
+            piece = additions->PieceFor(static_cast<size_t>(entry.source));
+        }
+        return piece;
+    };
+
+    if (!edit.rewrite && !ForeignFileAt(JournalPathOf(path))) {
+        InPlaceLayout inPlace;
+        if (!PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                         archive.format, layout, inPlace, problem)) {
+            callback.OnMessage(MessageKind::Error, path + ": " + problem + "; not changed");
+            result.status = OperationStatus::Failed;
+            return result;
+        }
+        if (inPlace.unusedBytes <= inPlace.length / kMaxUnusedShare) {
+            std::vector<DataPiece> placed;
+            placed.reserve(inPlace.placed.size());
+            for (const PlacedData& data : inPlace.placed)
+                placed.push_back(pieceOf(layout.entries[data.entry]));
+            return finish(WriteArchiveInPlace(path, archive, inPlace, placed, callback), true,
+                          inPlace.unusedBytes);
+        }
+    }
+
     // Entries that lie back to back in the old file and stay so go as one range: one in-kernel
     // copy for all the untouched entries before a change, not one per entry.
     std::vector<DataPiece> pieces;
@@ -28,24 +88,9 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
             pieces.back().size += entry.size;
             continue;
         }
-        DataPiece piece;
-        if (entry.fromArchive) {
-            piece.offset = entry.sourceOffset;
-            piece.size = entry.size;
-        } else {
-            piece = additions->PieceFor(static_cast<size_t>(entry.source));
-        }
-        pieces.push_back(piece);
+        pieces.push_back(pieceOf(entry));
     }
-    result.status = WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback);
-    if (result.status != OperationStatus::Done)
-        return result;
-    result.added = layout.added;
-    result.replaced = layout.replaced;
-    result.deleted = layout.deleted;
-    result.renamed = layout.renamed;
-    result.entries = layout.entries.size();
-    return result;
+    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback), false, 0);
 }
 
 EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const AddRequest& request,
@@ -83,6 +128,7 @@ EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const 
     }
     ArchiveEdit edit;
     edit.gameNames = request.gameNames;
+    edit.rewrite = request.rewrite;
     for (size_t i = 0; i < files.size(); ++i)
         edit.additions.push_back({files[i].name, sources.StoredSize(i)});
     return ApplyArchiveEdit(path, archive, edit, &sources, callback);

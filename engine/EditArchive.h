@@ -15,14 +15,23 @@ struct EditResult
     OperationStatus status = OperationStatus::Done;
     int64_t added = 0, replaced = 0, deleted = 0, renamed = 0;
     size_t entries = 0;  // in the edited archive
+    bool inPlace = false;      // changed in place, else written anew
+    uint64_t unusedBytes = 0;  // in the edited archive
 };
 
-// Plans `edit` of the archive at `path` (open in `archive`) and writes it over `path`
-// atomically (WriteArchiveBeside): the entries that stay are copied from the old file, the
-// additions' bytes come from `additions` (its files in the order of edit.additions; null when
-// there are none). A plan that cannot be made is an error, "PATH: PROBLEM; not changed". On
-// success `archive` is closed, since the file it maps has been replaced; on any failure or stop
-// it stays open and the archive on disk is as it was.
+// An edit in place that would leave more unused bytes than this share of the archive (one in
+// kMaxUnusedShare) writes the archive anew instead.
+constexpr uint64_t kMaxUnusedShare = 4;
+
+// Plans `edit` of the archive at `path` (open in `archive`) and writes it, the additions'
+// bytes from `additions` (its files in the order of edit.additions; null when there are none).
+// In place where it can (WriteArchiveInPlace: the entries that stay keep their bytes, new data
+// goes into unused space or at the end, under an undo journal); written anew beside it and
+// renamed over it (WriteArchiveBeside) when edit.rewrite asks, when the edit would leave more
+// unused space than kMaxUnusedShare allows, or when a file that is not a journal of ours lies
+// where the journal goes. A plan that cannot be made is an error, "PATH: PROBLEM; not
+// changed". On success `archive` is closed, since the file it maps has changed or been
+// replaced; on any failure or stop it stays open and the archive on disk is as it was.
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
                             IOperationCallback& callback);
@@ -35,6 +44,7 @@ struct AddRequest
     std::string name;                  // the one file source stored under this name; may be empty
     bool compress = false;             // each added file as a RefPack stream where that is smaller
     bool gameNames = false;            // replace by name as the game looks it up (letter case left out)
+    bool rewrite = false;              // write the archive anew rather than in place
 };
 
 // Adds the sources to the archive at `path` (open in `archive`), replacing the entries of the

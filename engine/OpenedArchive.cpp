@@ -1,13 +1,43 @@
 #include "engine/OpenedArchive.h"
 
 #include "archive/IndexDiagnosis.h"
+#include "engine/RecoverArchive.h"
+#include "platform/FileLock.h"
 
 #include <new>
 
-bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std::string& reason)
+namespace {
+
+// Collects what recovery says, for a caller that gave no callback: an error becomes the reason.
+class CRecoveryNotes : public IOperationCallback
 {
+public:
+    void OnMessage(MessageKind kind, const std::string& text) override
+    {
+        if (kind == MessageKind::Error)
+            error = text;
+    }
     std::string error;
+};
+
+}  // namespace
+
+bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std::string& reason,
+                           IOperationCallback* callback)
+{
+    CRecoveryNotes notes;
+    if (RecoverInterruptedWrites(path, callback ? *callback : notes) == Recovery::Refused) {
+        reason = notes.error.empty() ? "an interrupted edit cannot be rolled back" : notes.error;
+        return false;
+    }
+    std::string error;
+    platform::CFileLock lock;
+    lock.Lock(path, platform::CFileLock::Mode::Shared, error);  // none on a file that will not open
     if (!archive.mapping.Open(path, error)) {
+        reason = "cannot open: " + error;
+        return false;
+    }
+    if (!platform::QueryPath(path, archive.opened, error)) {
         reason = "cannot open: " + error;
         return false;
     }

@@ -210,7 +210,7 @@ TEST_F(EngineProgressReport, PackedCreatePacksTheFilesThenWritesTheirStoredBytes
     EXPECT_EQ(stages[1].totalEntries, kSourceCount);
 }
 
-TEST_F(EngineProgressReport, EditWritesUntouchedNeighboursAsOnePiece)
+TEST_F(EngineProgressReport, RewriteWritesUntouchedNeighboursAsOnePiece)
 {
     ArchiveBuilder builder;
     for (int i = 0; i < 5; ++i)
@@ -223,6 +223,7 @@ TEST_F(EngineProgressReport, EditWritesUntouchedNeighboursAsOnePiece)
     // A longer name that still sorts first, so the entry keeps its place and its neighbour.
     edit.renames = {{0, "aa-renamed-and-longer.dat"}};
     edit.deletions = {2};
+    edit.rewrite = true;
     RecordingCallback callback;
     ASSERT_EQ(ApplyArchiveEdit(path, archive, edit, nullptr, callback).status, OperationStatus::Done);
 
@@ -238,7 +239,7 @@ TEST_F(EngineProgressReport, EditWritesUntouchedNeighboursAsOnePiece)
     EXPECT_EQ(stages[0].totalEntries, 2u);
 }
 
-TEST_F(EngineProgressReport, AddingOverAnEntryWritesItBetweenTheRangesAroundIt)
+TEST_F(EngineProgressReport, AddingOverAnEntryAnewWritesItBetweenTheRangesAroundIt)
 {
     ArchiveBuilder builder;
     for (int i = 0; i < 4; ++i)
@@ -250,10 +251,12 @@ TEST_F(EngineProgressReport, AddingOverAnEntryWritesItBetweenTheRangesAroundIt)
     ASSERT_TRUE(archive.mapping.IsOpen());
     AddRequest request;
     request.sources = {Path("src/b.dat")};
+    request.rewrite = true;
     RecordingCallback callback;
     const EditResult result = AddToArchive(path, archive, request, callback);
     ASSERT_EQ(result.status, OperationStatus::Done);
     EXPECT_EQ(result.replaced, 1);
+    EXPECT_FALSE(result.inPlace);
 
     const std::vector<StageReports> stages = CheckStages(callback.reports, false);
     ASSERT_EQ(stages.size(), 1u);
@@ -262,6 +265,32 @@ TEST_F(EngineProgressReport, AddingOverAnEntryWritesItBetweenTheRangesAroundIt)
                                         builder.EntryData(3).size());
     // a.dat, the new b.dat, then c.dat and d.dat as one range.
     EXPECT_EQ(stages[0].totalEntries, 3u);
+}
+
+TEST_F(EngineProgressReport, AddingOverAnEntryInPlaceWritesTheNewDataAndTheChangedRecord)
+{
+    ArchiveBuilder builder;
+    for (int i = 0; i < 4; ++i)
+        builder.Add(std::string(1, char('a' + i)) + ".dat", GeneratedBytes(100 + 37 * i, i));
+    const std::string path = WriteArchive(builder);
+    WriteFile("src/b.dat", "a new b");
+    COpenedArchive archive;
+    OpenArchive(path, archive);
+    AddRequest request;
+    request.sources = {Path("src/b.dat")};
+    RecordingCallback callback;
+    const EditResult result = AddToArchive(path, archive, request, callback);
+    ASSERT_EQ(result.status, OperationStatus::Done);
+    EXPECT_TRUE(result.inPlace);
+    EXPECT_EQ(result.unusedBytes, builder.EntryData(1).size() - 7);
+
+    const std::vector<StageReports> stages = CheckStages(callback.reports, false);
+    ASSERT_EQ(stages.size(), 1u);
+    EXPECT_EQ(stages[0].stage, OperationStage::Writing);
+    // The new b.dat into its old place, and one range of the index around its record.
+    EXPECT_EQ(stages[0].totalEntries, 1u);
+    EXPECT_GT(stages[0].totalBytes, 7u);
+    EXPECT_LT(stages[0].totalBytes, 7u + 16 + 4 * 14);
 }
 
 TEST_F(EngineProgressReport, VerifyCountsEveryEntryAndTheBytesInsideTheFile)

@@ -1,0 +1,206 @@
+#include "archive/InPlacePlan.h"
+
+#include "archive/ArchiveShape.h"
+#include "archive/ArchiveWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+// Changed bytes closer than this are written as one range, so the old bytes are kept and
+// written back in a few pieces rather than one per changed record field.
+constexpr uint64_t kWriteMergeGap = 512;
+
+// The longest block between index and data that an edit in place takes along after the new
+// index. Other tools write 5 to 9 bytes there ("L225" or "L253" and a few more); what lies
+// further up to the first data is unused space (an earlier edit's leftovers, say), and the
+// index may grow into it.
+constexpr uint64_t kMaxBlockInPlace = 16;
+
+// The block the archive keeps between its index and its data, as the new index takes it
+// along: at most kMaxBlockInPlace bytes, without zeros after its first eight.
+std::string BlockAfterIndex(const unsigned char* view, const ArchiveShape& shape, ArchiveFormat format)
+{
+    const uint64_t size = shape.firstData - shape.indexEnd;
+    if (size > kMaxKeptBlock)
+        return DefaultIndexDataBlock(format);
+    std::string block(reinterpret_cast<const char*>(view + shape.indexEnd),
+                      static_cast<size_t>(std::min(size, kMaxBlockInPlace)));
+    size_t keep = block.size();
+    while (keep > 8 && block[keep - 1] == '\0')
+        --keep;
+    block.resize(keep);
+    return block;
+}
+
+struct Gap
+{
+    uint64_t offset;
+    uint64_t size;
+};
+
+// The unused stretches after `dataStart` between the data of the entries that stay, and the
+// first byte after all of them.
+std::vector<Gap> GapsBetween(std::vector<ByteRange> kept, uint64_t dataStart, uint64_t& tail)
+{
+    std::sort(kept.begin(), kept.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    std::vector<Gap> gaps;
+    uint64_t cursor = dataStart;
+    for (const ByteRange& range : kept) {
+        if (range.offset > cursor)
+            gaps.push_back({cursor, range.offset - cursor});
+        cursor = std::max(cursor, range.offset + range.size);
+    }
+    tail = cursor;
+    return gaps;
+}
+
+std::vector<ByteRange> ChangedRanges(const std::vector<unsigned char>& region,
+                                     const unsigned char* view, uint64_t length)
+{
+    std::vector<ByteRange> ranges;
+    for (uint64_t i = 0; i < region.size(); ++i) {
+        if (i < length && region[i] == view[i])
+            continue;
+        if (!ranges.empty() && i - (ranges.back().offset + ranges.back().size) < kWriteMergeGap)
+            ranges.back().size = i + 1 - ranges.back().offset;
+        else
+            ranges.push_back({i, 1});
+    }
+    return ranges;
+}
+
+}  // namespace
+
+uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint64_t length)
+{
+    if (length <= firstData)
+        return 0;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    uint64_t covered = 0;
+    uint64_t cursor = firstData;
+    for (const ByteRange& range : ranges) {
+        const uint64_t start = std::max(range.offset, cursor);
+        const uint64_t end = std::min(range.offset + range.size, length);
+        if (end > start) {
+            covered += end - start;
+            cursor = end;
+        }
+    }
+    return length - firstData - covered;
+}
+
+uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index)
+{
+    const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    std::vector<ByteRange> ranges;
+    ranges.reserve(static_cast<size_t>(index.count));
+    for (int32_t i = 0; i < index.count; ++i) {
+        const ArchiveEntry& entry = index.entries[i];
+        if (entry.size > 0 && uint64_t(entry.offset) + entry.size <= length)
+            ranges.push_back({entry.offset, entry.size});
+    }
+    return UncoveredBytes(std::move(ranges), shape.firstData, length);
+}
+
+bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                 ArchiveFormat format, EditLayout& edit, InPlaceLayout& layout,
+                 std::string& problem)
+{
+    layout = InPlaceLayout();
+    problem.clear();
+    const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    const std::string block = BlockAfterIndex(view, shape, format);
+    const size_t count = edit.entries.size();
+
+    // The names move to the writer's list and back, so a large index is not held twice.
+    std::vector<PlannedEntry> planned(count);
+    for (size_t i = 0; i < count; ++i) {
+        planned[i].name = std::move(edit.entries[i].name);
+        planned[i].size = edit.entries[i].size;
+    }
+    struct NamesBack
+    {
+        std::vector<PlannedEntry>& planned;
+        EditLayout& edit;
+        ~NamesBack()
+        {
+            for (size_t i = 0; i < planned.size(); ++i)
+                edit.entries[i].name = std::move(planned[i].name);
+        }
+    } namesBack{planned, edit};
+    const uint64_t dataStart = IndexEnd(planned) + block.size();
+
+    // What stays where it is; the rest is placed in the gaps it leaves, else at the end.
+    layout.offsets.assign(count, 0);
+    std::vector<ByteRange> kept;
+    std::vector<size_t> toPlace;
+    for (size_t i = 0; i < count; ++i) {
+        const EditedEntry& entry = edit.entries[i];
+        if (entry.fromArchive && entry.sourceOffset >= dataStart) {
+            layout.offsets[i] = static_cast<uint32_t>(entry.sourceOffset);
+            if (entry.size > 0)
+                kept.push_back({entry.sourceOffset, entry.size});
+        } else if (entry.size == 0) {
+            layout.offsets[i] = static_cast<uint32_t>(dataStart);
+        } else {
+            toPlace.push_back(i);
+        }
+    }
+    uint64_t tail = 0;
+    std::vector<Gap> gaps = GapsBetween(kept, dataStart, tail);
+    for (const size_t i : toPlace) {
+        const uint64_t size = edit.entries[i].size;
+        uint64_t offset = tail;
+        const auto fits = std::find_if(gaps.begin(), gaps.end(), [&](const Gap& gap) { return gap.size >= size; });
+        if (fits != gaps.end()) {
+            offset = fits->offset;
+            fits->offset += size;
+            fits->size -= size;
+        } else {
+            tail += size;
+        }
+        if (offset + size > kMaxArchiveSize) {
+            problem = "would be " + std::to_string(offset + size) +
+                      " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+            return false;
+        }
+        layout.offsets[i] = static_cast<uint32_t>(offset);
+        layout.placed.push_back({i, offset});
+        if (edit.entries[i].fromArchive)
+            ++layout.moved;
+    }
+    std::sort(layout.placed.begin(), layout.placed.end(),
+              [](const PlacedData& a, const PlacedData& b) { return a.offset < b.offset; });
+    layout.length = std::max(length, tail);
+    if (layout.length > kMaxArchiveSize || count >= 0x80000000u) {
+        problem = "would be " + std::to_string(layout.length) +
+                  " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+        return false;
+    }
+
+    // The first data as readers find it (the word at 12 says it), and where data really
+    // starts: the old index's leftovers up to there are zeroed.
+    uint64_t firstData = count == 0 ? layout.length : UINT64_MAX;
+    uint64_t lowestData = layout.length;
+    std::vector<ByteRange> used;
+    used.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        firstData = std::min<uint64_t>(firstData, layout.offsets[i]);
+        if (edit.entries[i].size > 0) {
+            lowestData = std::min<uint64_t>(lowestData, layout.offsets[i]);
+            used.push_back({layout.offsets[i], edit.entries[i].size});
+        }
+    }
+    firstData = std::max(firstData, dataStart - block.size());
+    const uint64_t regionEnd = std::max(dataStart, std::min(lowestData, shape.firstData));
+    layout.region.assign(static_cast<size_t>(regionEnd), 0);
+    WriteHeaderAndIndex(planned, layout.offsets, format, block,
+                        {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
+                        layout.region.data());
+    layout.regionWrites = ChangedRanges(layout.region, view, length);
+    layout.unusedBytes = UncoveredBytes(std::move(used), firstData, layout.length);
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "archive/EditPlan.h"
+#include "archive/IndexReader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where an edit's bytes go when the archive is changed in place rather than written anew: the
+// entries that stay keep their bytes where they are, new data goes into unused space or at the
+// end, and the header and index are written over the old ones. Entries whose data lies where
+// the grown index and its block now reach are moved out of the way like new data.
+
+struct ByteRange
+{
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+// One entry's data to write at its new place: an addition's bytes, or an old entry's bytes
+// moved out of the index's way.
+struct PlacedData
+{
+    size_t entry = 0;       // in EditLayout::entries
+    uint64_t offset = 0;    // its new place
+};
+
+struct InPlaceLayout
+{
+    std::vector<uint32_t> offsets;    // each entry's data offset, in EditLayout::entries order
+    std::vector<PlacedData> placed;   // the data to write, in file order
+    size_t moved = 0;                 // old entries among `placed`
+    // The new bytes from 0 (header, index, block, zeros over what is left of the old index),
+    // and the ranges of them that differ from the old file, which alone are written.
+    std::vector<unsigned char> region;
+    std::vector<ByteRange> regionWrites;
+    uint64_t length = 0;       // the archive's length after the edit (never shorter than before)
+    uint64_t unusedBytes = 0;  // bytes after the first data that no entry's data covers
+};
+
+// Lays out `edit` (planned by PlanEdit from the same archive) in place over the archive in
+// `view` (`length` bytes, `index` read from it, of `format`). False when the archive would
+// reach 4 GiB, with `problem` saying so.
+bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                 ArchiveFormat format, EditLayout& edit, InPlaceLayout& layout,
+                 std::string& problem);
+
+// Bytes in [firstData, length) that none of `ranges` covers (they may overlap, and lie in any
+// order).
+uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint64_t length);
+
+// The unused bytes of a read archive: after its first data, covered by no entry's data.
+uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index);

@@ -1,0 +1,97 @@
+#include "engine/EditJournal.h"
+
+#include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
+#include "platform/ReadOnlyFileMapping.h"
+
+std::string JournalPathOf(const std::string& archive)
+{
+    return archive + ".journal";
+}
+
+bool WriteEditJournal(const std::string& journal, const unsigned char* view, uint64_t oldLength,
+                      uint64_t newLength, const std::vector<ByteRange>& ranges, std::string& error)
+{
+    platform::COutputFile out;
+    if (!out.CreateNew(journal, error)) {
+        error = journal + ": cannot create: " + error;
+        return false;
+    }
+    unsigned char header[kJournalHeaderSize];
+    EncodeJournalHeader({oldLength, newLength, ranges.size()}, header);
+    bool written = out.Write(header, sizeof header, error);
+    for (size_t i = 0; written && i < ranges.size(); ++i) {
+        unsigned char record[kJournalRecordHeaderSize];
+        const unsigned char* bytes = view + ranges[i].offset;
+        EncodeJournalRecord(ranges[i], bytes, record);
+        written = out.Write(record, sizeof record, error) && out.Write(bytes, ranges[i].size, error);
+    }
+    // On the disk, and its name in the folder, before any byte of the archive changes.
+    written = written && out.Flush(error) && out.Close(error) && platform::FlushFolderOf(journal, error);
+    if (!written) {
+        std::string ignored;
+        out.Close(ignored);
+        platform::RemoveFileQuietly(journal);
+        error = journal + ": " + error;
+    }
+    return written;
+}
+
+namespace {
+
+bool RemoveJournal(const std::string& journal, std::string& error)
+{
+    if (!platform::RemoveFile(journal, error) || !platform::FlushFolderOf(journal, error)) {
+        error = journal + ": cannot remove: " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+RollBack RollBackEdit(const std::string& archive, std::string& error)
+{
+    const std::string journal = JournalPathOf(archive);
+    platform::PathInfo info;
+    if (!platform::QueryPath(journal, info, error)) {
+        error = journal + ": " + error;
+        return RollBack::Failed;
+    }
+    if (info.kind != platform::PathKind::File)
+        return RollBack::NotOurs;
+    JournalHeader header;
+    std::vector<JournalRecord> records;
+    JournalReading reading = JournalReading::Torn;
+    CReadOnlyFileMapping mapping;
+    if (info.size > 0) {
+        if (!mapping.Open(journal, error)) {
+            error = journal + ": cannot read: " + error;
+            return RollBack::Failed;
+        }
+        reading = ReadJournal(mapping.Data(), static_cast<size_t>(mapping.Length()), header, records);
+    }
+    if (reading == JournalReading::NotOurs)
+        return RollBack::NotOurs;
+    if (reading == JournalReading::Torn) {
+        mapping.Close();
+        return RemoveJournal(journal, error) ? RollBack::Discarded : RollBack::Failed;
+    }
+
+    platform::COutputFile out;
+    if (!out.OpenForUpdate(archive, error)) {
+        error = archive + ": cannot write: " + error;
+        return RollBack::Failed;
+    }
+    bool restored = true;
+    for (size_t i = 0; restored && i < records.size(); ++i)
+        restored = out.SeekTo(records[i].range.offset, error) &&
+                   out.Write(mapping.Data() + records[i].bytes, records[i].range.size, error);
+    restored = restored && out.Truncate(header.oldLength, error) && out.Flush(error) && out.Close(error);
+    if (!restored) {
+        error = archive + ": " + error;
+        return RollBack::Failed;
+    }
+    mapping.Close();
+    return RemoveJournal(journal, error) ? RollBack::Done : RollBack::Failed;
+}

@@ -1,0 +1,147 @@
+#include "engine/InPlaceArchiveWriter.h"
+
+#include "engine/EditJournal.h"
+#include "engine/ProgressTracker.h"
+#include "platform/FileLock.h"
+#include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
+
+#include <algorithm>
+
+std::vector<ByteRange> OverwrittenRanges(const InPlaceLayout& layout,
+                                         const std::vector<DataPiece>& placed, uint64_t oldLength)
+{
+    std::vector<ByteRange> ranges = layout.regionWrites;
+    for (size_t i = 0; i < layout.placed.size(); ++i)
+        ranges.push_back({layout.placed[i].offset, placed[i].size});
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& range : ranges) {
+        if (range.offset >= oldLength || range.size == 0)
+            continue;
+        const uint64_t end = std::min(range.offset + range.size, oldLength);
+        if (!merged.empty() && range.offset <= merged.back().offset + merged.back().size)
+            merged.back().size = std::max(merged.back().offset + merged.back().size, end) - merged.back().offset;
+        else
+            merged.push_back({range.offset, end - range.offset});
+    }
+    return merged;
+}
+
+namespace {
+
+// The archive is still the file that was opened and planned from: no other program has
+// replaced or changed it since.
+bool StillAsOpened(const std::string& target, const COpenedArchive& archive, std::string& error)
+{
+    platform::PathInfo now;
+    if (!platform::QueryPath(target, now, error))
+        return false;
+    if (now.kind != platform::PathKind::File || !platform::IsSameFile(now, archive.opened) ||
+        now.size != archive.opened.size || now.modified != archive.opened.modified) {
+        error = "changed by another program since it was opened";
+        return false;
+    }
+    return true;
+}
+
+// Writes the placed data, then the changed parts of the header and index, and flushes.
+// A failure's reason names the file it is about.
+CopyResult WriteEdit(const std::string& target, platform::COutputFile& out,
+                     const COpenedArchive& archive, const InPlaceLayout& layout,
+                     const std::vector<DataPiece>& placed, IOperationCallback& callback,
+                     std::string& error)
+{
+    const auto failed = [&]() {
+        error = target + ": " + error;
+        return CopyResult::Failed;
+    };
+    uint64_t total = 0;
+    for (const DataPiece& piece : placed)
+        total += piece.size;
+    for (const ByteRange& range : layout.regionWrites)
+        total += range.size;
+    CProgressTracker progress(callback, OperationStage::Writing, total, placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (progress.StopRequested())
+            return CopyResult::Stopped;
+        if (!out.SeekTo(layout.placed[i].offset, error))
+            return failed();
+        const CopyResult copied = WriteDataPiece(out, &archive.mapping, placed[i], progress, error);
+        if (copied == CopyResult::Failed && !placed[i].path)
+            return failed();
+        if (copied != CopyResult::Copied)
+            return copied;
+        progress.Advance(0, 1);
+    }
+    for (const ByteRange& range : layout.regionWrites) {
+        if (!out.SeekTo(range.offset, error) ||
+            !out.Write(layout.region.data() + range.offset, range.size, error))
+            return failed();
+        progress.Advance(range.size, 0);
+    }
+    return out.Flush(error) ? CopyResult::Copied : failed();
+}
+
+}  // namespace
+
+OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& archive,
+                                    const InPlaceLayout& layout,
+                                    const std::vector<DataPiece>& placed,
+                                    IOperationCallback& callback)
+{
+    const auto fail = [&](const std::string& what) {
+        callback.OnMessage(MessageKind::Error, what + "; " + target + " not changed");
+        return OperationStatus::Failed;
+    };
+    platform::CFileLock lock;
+    std::string error;
+    if (!lock.Lock(target, platform::CFileLock::Mode::Exclusive, error))
+        return fail(target + ": cannot lock: " + error);
+    if (!StillAsOpened(target, archive, error))
+        return fail(target + ": " + error);
+
+    const uint64_t oldLength = archive.mapping.Length();
+    const std::string journal = JournalPathOf(target);
+    if (!WriteEditJournal(journal, archive.mapping.Data(), oldLength, layout.length,
+                          OverwrittenRanges(layout, placed, oldLength), error))
+        return fail(error);
+
+    platform::COutputFile out;
+    CopyResult written = CopyResult::Failed;
+    if (out.OpenForUpdate(target, error))
+        written = WriteEdit(target, out, archive, layout, placed, callback, error);
+    else
+        error = target + ": cannot write: " + error;
+    // The last chance to stop: after this the edit is committed.
+    if (written == CopyResult::Copied && callback.ShouldStop())
+        written = CopyResult::Stopped;
+    std::string closeError;
+    if (!out.Close(closeError) && written == CopyResult::Copied) {
+        error = target + ": " + closeError;
+        written = CopyResult::Failed;
+    }
+    if (written == CopyResult::Copied) {
+        // The commit: once the journal's name is gone from the disk, the edit stays.
+        if (platform::RemoveFile(journal, error)) {
+            if (!platform::FlushFolderOf(journal, error))
+                callback.OnMessage(MessageKind::Note, target + ": changed, but the removal of " + journal +
+                                                          " could not be put on the disk: " + error);
+            return OperationStatus::Done;
+        }
+        error = journal + ": cannot remove: " + error;
+        written = CopyResult::Failed;
+    }
+    std::string rollBackError;
+    if (RollBackEdit(target, rollBackError) != RollBack::Done) {
+        callback.OnMessage(MessageKind::Error,
+                           (written == CopyResult::Stopped ? std::string("stopped") : error) +
+                               "; and the rollback failed: " + rollBackError + "; " + target +
+                               " is rolled back by the next command that opens it");
+        return OperationStatus::Failed;
+    }
+    if (written == CopyResult::Stopped)
+        return OperationStatus::Cancelled;
+    return fail(error);
+}
