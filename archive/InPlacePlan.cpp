@@ -18,7 +18,8 @@ constexpr uint64_t kWriteMergeGap = 512;
 constexpr uint64_t kMaxBlockInPlace = 16;
 
 // The block the archive keeps between its index and its data, as the new index takes it
-// along: at most kMaxBlockInPlace bytes, without zeros after its first eight.
+// along: at most kMaxBlockInPlace bytes, and no more than four 0 bytes after its last other
+// byte (other tools end theirs with four 0 bytes at most; more are unused space).
 std::string BlockAfterIndex(const unsigned char* view, const ArchiveShape& shape, ArchiveFormat format)
 {
     const uint64_t size = shape.firstData - shape.indexEnd;
@@ -26,10 +27,9 @@ std::string BlockAfterIndex(const unsigned char* view, const ArchiveShape& shape
         return DefaultIndexDataBlock(format);
     std::string block(reinterpret_cast<const char*>(view + shape.indexEnd),
                       static_cast<size_t>(std::min(size, kMaxBlockInPlace)));
-    size_t keep = block.size();
-    while (keep > 8 && block[keep - 1] == '\0')
-        --keep;
-    block.resize(keep);
+    const size_t last = block.find_last_not_of('\0');
+    const size_t used = last == std::string::npos ? 0 : last + 1;
+    block.resize(std::min(block.size(), used + 4));
     return block;
 }
 
@@ -95,6 +95,9 @@ uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint6
 uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index)
 {
     const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    // Between the index and the first data, what is not the block is unused too.
+    const uint64_t gap = shape.firstData - shape.indexEnd;
+    const uint64_t beforeData = gap > kMaxKeptBlock ? gap : gap - BlockAfterIndex(view, shape, ArchiveFormat::Bigf).size();
     std::vector<ByteRange> ranges;
     ranges.reserve(static_cast<size_t>(index.count));
     for (int32_t i = 0; i < index.count; ++i) {
@@ -102,7 +105,7 @@ uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const Ar
         if (entry.size > 0 && uint64_t(entry.offset) + entry.size <= length)
             ranges.push_back({entry.offset, entry.size});
     }
-    return UncoveredBytes(std::move(ranges), shape.firstData, length);
+    return beforeData + UncoveredBytes(std::move(ranges), shape.firstData, length);
 }
 
 bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
@@ -201,6 +204,6 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex&
                         {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
                         layout.region.data());
     layout.regionWrites = ChangedRanges(layout.region, view, length);
-    layout.unusedBytes = UncoveredBytes(std::move(used), firstData, layout.length);
+    layout.unusedBytes = UncoveredBytes(std::move(used), dataStart, layout.length);
     return true;
 }

@@ -36,7 +36,7 @@ struct InPlaceLayout
     std::vector<unsigned char> region;
     std::vector<ByteRange> regionWrites;
     uint64_t length = 0;       // the archive's length after the edit (never shorter than before)
-    uint64_t unusedBytes = 0;  // bytes after the first data that no entry's data covers
+    uint64_t unusedBytes = 0;  // bytes after the header, index and block that no data covers
 };
 
 // Lays out `edit` (planned by PlanEdit from the same archive) in place over the archive in
@@ -50,5 +50,6 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex&
 // order).
 uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint64_t length);
 
-// The unused bytes of a read archive: after its first data, covered by no entry's data.
+// The unused bytes of a read archive: between the block after its index (as an edit in place
+// keeps it) and its first data, and after that covered by no entry's data.
 uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index);

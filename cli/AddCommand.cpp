@@ -16,6 +16,7 @@ namespace {
 
 const char kAddHelp[] =
     "Usage: tarnquil-cli add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]\n"
+    "                       [--names game|exact] [--rewrite]\n"
     "\n"
     "Adds each file PATH under its own name, and everything below each folder PATH\n"
     "under names relative to that folder (components joined with '\\'), replacing\n"
@@ -51,7 +52,7 @@ int RunAdd(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false},
-                                         {0, "names", true}},
+                                         {0, "names", true}, {0, "rewrite", false}},
                          help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() < 2)
@@ -68,6 +69,7 @@ int RunAdd(const std::vector<std::string>& args)
     if (names != "exact" && names != "game")
         return BadUsage("add", "--names takes exact or game", help.c_str());
     request.gameNames = names == "game";
+    request.rewrite = parsed.Has("rewrite");
     request.sources.assign(parsed.operands.begin() + 1, parsed.operands.end());
     const std::string& path = parsed.operands[0];
 

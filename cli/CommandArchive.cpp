@@ -1,12 +1,15 @@
 #include "cli/CommandArchive.h"
 
+#include "cli/ConsoleReport.h"
 #include "cli/Messages.h"
 #include "engine/EntryText.h"
 
 bool OpenArchiveOrReport(const std::string& path, COpenedArchive& archive)
 {
     std::string reason;
-    if (OpenArchiveForReading(path, archive, reason))
+    // What recovery puts right beside the archive is said before anything else.
+    CConsoleReport report("", path);
+    if (OpenArchiveForReading(path, archive, reason, &report))
         return true;
     cli::PrintArchiveError(path, reason);
     return false;

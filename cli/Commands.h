@@ -15,6 +15,7 @@ int RunInfo(const std::vector<std::string>& args);
 int RunAdd(const std::vector<std::string>& args);
 int RunDelete(const std::vector<std::string>& args);
 int RunRename(const std::vector<std::string>& args);
+int RunCompact(const std::vector<std::string>& args);
 int RunMount(const std::vector<std::string>& args);
 int RunResolve(const std::vector<std::string>& args);
 int RunConflicts(const std::vector<std::string>& args);

@@ -15,7 +15,7 @@
 namespace {
 
 const char kDeleteHelp[] =
-    "Usage: tarnquil-cli delete ARCHIVE PATTERN...\n"
+    "Usage: tarnquil-cli delete ARCHIVE PATTERN... [--rewrite]\n"
     "\n"
     "Removes every entry whose name matches a PATTERN. Patterns are extract's: '*'\n"
     "any run of characters, separators included; '?' one character; [a-z], [!a-z]\n"
@@ -31,7 +31,7 @@ int RunDelete(const std::vector<std::string>& args)
     const std::string help = EditCommandHelp(kDeleteHelp, EditStatusText::Delete);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("delete", args, {}, help.c_str(), parsed, status))
+    if (!ParseSubcommand("delete", args, {{0, "rewrite", false}}, help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() < 2)
         return BadUsage("delete", "expects an ARCHIVE and at least one PATTERN", help.c_str());
@@ -49,6 +49,7 @@ int RunDelete(const std::vector<std::string>& args)
     }
     ArchiveEdit edit;
     edit.deletions = selection.entries;
+    edit.rewrite = parsed.Has("rewrite");
     CConsoleReport report("delete: ", path);
     const EditResult edited = ApplyArchiveEdit(path, archive, edit, nullptr, report);
     if (edited.status != OperationStatus::Done)

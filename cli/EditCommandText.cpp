@@ -15,12 +15,24 @@ const char kNameRules[] =
 
 const char kEditEnd[] =
     "The edited archive keeps its signature (\"BIGF\" or \"BIG4\"), its entries' order\n"
-    "and bytes, and its own block between index and data (up to 4096 bytes; a\n"
-    "longer gap becomes the block create writes). Its data is laid out back to back\n"
-    "in index order and the header words are rewritten as create writes them. The\n"
-    "new archive is written beside the old one, flushed, and renamed over it only\n"
-    "when complete: on any failure, or Ctrl-C, the archive is unchanged and no\n"
-    "temporary file is left. Archives stay under 4 GiB.\n";
+    "and bytes, and its block between index and data. The edit is made in place:\n"
+    "entries that stay keep their bytes where they are, new data goes into unused\n"
+    "space (where replaced and deleted entries were) or at the end, entries in the\n"
+    "way of a longer index move to the end, and only the changed parts of the\n"
+    "header and index are written. Before its first byte changes, the bytes the\n"
+    "edit overwrites go into ARCHIVE.journal, on the disk; the journal goes when the\n"
+    "edit is complete. On any failure, or Ctrl-C, the edit is rolled back at once;\n"
+    "one cut short by a crash, a power failure or kill -9 is rolled back by the\n"
+    "next command that opens the archive. The archive is then as it was.\n"
+    "\n"
+    "  --rewrite       write the archive anew instead: its data back to back in\n"
+    "                  index order, no unused space, its own block kept (up to 4096\n"
+    "                  bytes; a longer gap becomes the block create writes), the\n"
+    "                  header words as create writes them; written beside the\n"
+    "                  archive, flushed, and renamed over it when complete\n"
+    "\n"
+    "An edit that would leave more than a quarter of the archive unused is written\n"
+    "anew as --rewrite asks (compact does that alone). Archives stay under 4 GiB.\n";
 
 const char kEditStatus[] =
     "\n"

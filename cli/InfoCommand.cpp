@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveLayout.h"
 #include "archive/ArchiveShape.h"
+#include "archive/InPlacePlan.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandArchive.h"
 #include "cli/Commands.h"
@@ -26,8 +27,10 @@ const char kHelp[] =
     "and what they mean (other tools write the file size little-endian at 4 and the\n"
     "first data offset minus one big-endian at 12), where the index ends, the bytes\n"
     "between the index and the first data (at most 64 shown), whether the data lies\n"
-    "in index order, and whether the names are sorted (edits keep a sorted archive\n"
-    "sorted).\n"
+    "in index order, whether the names are sorted (edits keep a sorted archive\n"
+    "sorted), and the unused bytes: in no entry's data, and not the header, index\n"
+    "or block (what edits in place leave where entries were replaced or deleted, or\n"
+    "an index was longer; compact removes them).\n"
     "\n"
     "Exit status: 0 described; 2 bad usage, or the archive cannot be read.\n";
 
@@ -91,6 +94,7 @@ int RunInfo(const std::vector<std::string>& args)
     std::printf("between index and data: %s\n", block.c_str());
     std::printf("data in index order: %s\n", YesNo(shape.dataInIndexOrder).c_str());
     std::printf("names sorted: %s\n", YesNo(shape.namesSorted).c_str());
+    std::printf("unused: %" PRIu64 " bytes\n", UnusedArchiveBytes(view, length, archive.index));
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         cli::PrintError("info: cannot write the description");
         return kExitBadUsage;

@@ -29,6 +29,7 @@ const char kUsage[] =
     "                                       add or replace entries in place\n"
     "  delete ARCHIVE PATTERN...            remove the entries that match\n"
     "  rename ARCHIVE OLD NEW               give an entry a new name\n"
+    "  compact ARCHIVE                      write it anew without unused space\n"
     "  verify ARCHIVE                       check the index, data ranges and names\n"
     "  grep [-F] [-i] [-l|-c] PATTERN ARCHIVE...\n"
     "                                       the lines of entries that match\n"
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
             return RunAdd(args);
         if (command == "delete")
             return RunDelete(args);
+        if (command == "compact")
+            return RunCompact(args);
         if (command == "rename")
             return RunRename(args);
         if (command == "mount")

@@ -17,7 +17,7 @@
 namespace {
 
 const char kRenameHelp[] =
-    "Usage: tarnquil-cli rename ARCHIVE OLD NEW\n"
+    "Usage: tarnquil-cli rename ARCHIVE OLD NEW [--rewrite]\n"
     "\n"
     "Gives the entry named OLD the name NEW, stored as given. Refused when no entry\n"
     "or more than one is named OLD, or another entry is named NEW. In an archive\n"
@@ -31,7 +31,7 @@ int RunRename(const std::vector<std::string>& args)
     const std::string help = EditCommandHelp(kRenameHelp);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("rename", args, {}, help.c_str(), parsed, status))
+    if (!ParseSubcommand("rename", args, {{0, "rewrite", false}}, help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() != 3)
         return BadUsage("rename", "expects an ARCHIVE, an OLD and a NEW name", help.c_str());
@@ -60,6 +60,7 @@ int RunRename(const std::vector<std::string>& args)
     }
     ArchiveEdit edit;
     edit.renames.push_back({holders[0], newName});
+    edit.rewrite = parsed.Has("rewrite");
     CConsoleReport report("rename: ", path);
     const EditResult result = ApplyArchiveEdit(path, archive, edit, nullptr, report);
     if (result.status == OperationStatus::Done)

@@ -4,6 +4,7 @@
 #include "engine/RangeCopy.h"
 #include "engine/RecoverArchive.h"
 #include "engine/SourcePacker.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
 #include "platform/TemporaryFileGuard.h"
@@ -12,9 +13,21 @@
 
 OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan& plan,
                                    const std::vector<DataPiece>& pieces,
-                                   CReadOnlyFileMapping* source, IOperationCallback& callback)
+                                   CReadOnlyFileMapping* source, IOperationCallback& callback,
+                                   const COpenedArchive* opened)
 {
-    RemoveAbandonedTemporaries(target, callback);
+    if (RecoverInterruptedWrites(target, callback) == Recovery::Refused)
+        return OperationStatus::Failed;
+    platform::CFileLock lock;
+    std::string lockError;
+    // Shared, as readers take it: they go on reading the old file meanwhile, while an edit in
+    // place (which takes it exclusively) waits until the old file is gone from the path and then
+    // finds it changed. None when there is no archive yet.
+    lock.Lock(target, platform::CFileLock::Mode::Shared, lockError);
+    if (opened && !StillAsOpened(target, *opened, lockError)) {
+        callback.OnMessage(MessageKind::Error, target + ": " + lockError + "; not changed");
+        return OperationStatus::Failed;
+    }
     // A new file beside the target, so the final rename stays on one volume.
     std::string temporary;
     std::string error;

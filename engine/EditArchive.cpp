@@ -90,7 +90,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         }
         pieces.push_back(pieceOf(entry));
     }
-    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback), false, 0);
+    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback, &archive), false, 0);
 }
 
 EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const AddRequest& request,

@@ -2,6 +2,7 @@
 
 #include "engine/EditJournal.h"
 #include "engine/ProgressTracker.h"
+#include "platform/DeferredStop.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
@@ -30,21 +31,6 @@ std::vector<ByteRange> OverwrittenRanges(const InPlaceLayout& layout,
 }
 
 namespace {
-
-// The archive is still the file that was opened and planned from: no other program has
-// replaced or changed it since.
-bool StillAsOpened(const std::string& target, const COpenedArchive& archive, std::string& error)
-{
-    platform::PathInfo now;
-    if (!platform::QueryPath(target, now, error))
-        return false;
-    if (now.kind != platform::PathKind::File || !platform::IsSameFile(now, archive.opened) ||
-        now.size != archive.opened.size || now.modified != archive.opened.modified) {
-        error = "changed by another program since it was opened";
-        return false;
-    }
-    return true;
-}
 
 // Writes the placed data, then the changed parts of the header and index, and flushes.
 // A failure's reason names the file it is about.
@@ -95,6 +81,8 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
         callback.OnMessage(MessageKind::Error, what + "; " + target + " not changed");
         return OperationStatus::Failed;
     };
+    // Ctrl-C and the like while the archive changes roll it back before the program ends.
+    const platform::CDeferredStop deferred;
     platform::CFileLock lock;
     std::string error;
     if (!lock.Lock(target, platform::CFileLock::Mode::Exclusive, error))
@@ -115,7 +103,7 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
     else
         error = target + ": cannot write: " + error;
     // The last chance to stop: after this the edit is committed.
-    if (written == CopyResult::Copied && callback.ShouldStop())
+    if (written == CopyResult::Copied && (callback.ShouldStop() || platform::CDeferredStop::Requested()))
         written = CopyResult::Stopped;
     std::string closeError;
     if (!out.Close(closeError) && written == CopyResult::Copied) {

@@ -45,6 +45,19 @@ bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std
                                archive.format, reason);
 }
 
+bool StillAsOpened(const std::string& path, const COpenedArchive& archive, std::string& error)
+{
+    platform::PathInfo now;
+    if (!platform::QueryPath(path, now, error))
+        return false;
+    if (now.kind != platform::PathKind::File || !platform::IsSameFile(now, archive.opened) ||
+        now.size != archive.opened.size || now.modified != archive.opened.modified) {
+        error = "changed by another program since it was opened";
+        return false;
+    }
+    return true;
+}
+
 bool ReadIndexOrDiagnose(const unsigned char* view, uint64_t length, ArchiveIndex& index,
                          ArchiveFormat& format, std::string& reason)
 {

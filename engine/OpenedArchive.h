@@ -24,6 +24,10 @@ struct COpenedArchive
 bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std::string& reason,
                            IOperationCallback* callback = nullptr);
 
+// True while the file at `path` is still the one `archive` opened, unchanged since (same file,
+// size and time of last write); otherwise false with the reason.
+bool StillAsOpened(const std::string& path, const COpenedArchive& archive, std::string& error);
+
 // Reads the index of a whole archive file held in `view`, of either signature; false with the
 // reason, as OpenArchiveForReading gives it, otherwise.
 bool ReadIndexOrDiagnose(const unsigned char* view, uint64_t length, ArchiveIndex& index,

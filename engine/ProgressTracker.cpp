@@ -1,5 +1,7 @@
 #include "engine/ProgressTracker.h"
 
+#include "platform/DeferredStop.h"
+
 #include <algorithm>
 
 CProgressTracker::CProgressTracker(IOperationCallback& callback, OperationStage stage,
@@ -26,7 +28,8 @@ void CProgressTracker::Advance(uint64_t bytes, uint64_t entries)
 
 bool CProgressTracker::StopRequested()
 {
+    // A stop held back from outside (an edit in place under way) counts as one asked for.
     if (!m_bStopped)
-        m_bStopped = m_callback.ShouldStop();
+        m_bStopped = m_callback.ShouldStop() || platform::CDeferredStop::Requested();
     return m_bStopped;
 }

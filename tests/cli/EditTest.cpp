@@ -12,6 +12,7 @@
 #include <utility>
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -103,29 +104,44 @@ TEST_F(EditTest, AddReplacesInPlaceAndPutsNewNamesWhereTheArchiveOrderSays)
          {{"z.txt", "zulu"}, {"c/d.txt", "new d"}, {"a.txt", "alpha"}, {"b.txt", "new b"},
           {"sub\\f.txt", "new f"}}},
     };
+    // In place, the block follows the grown index and unused space may follow it; written
+    // anew, the data follows the block.
     for (const auto& c : cases) {
-        WriteArchive(c.archive);
-        WriteFile("in/b.txt", "new b");
-        WriteFile("in/sub/f.txt", "new f");
-        WriteFile("d.txt", "new d");
-        const ReadBack before = Read();
+        for (const bool rewrite : {false, true}) {
+            const std::string label = std::string(c.label) + (rewrite ? ", --rewrite" : ", in place");
+            WriteArchive(c.archive);
+            WriteFile("in/b.txt", "new b");
+            WriteFile("in/sub/f.txt", "new f");
+            WriteFile("d.txt", "new d");
+            const ReadBack before = Read();
+            std::vector<std::string> how;
+            if (rewrite)
+                how.push_back("--rewrite");
 
-        // '\' against '/' is one name: the stored one stays.
-        const CliResult replaced = Run({"add", "test.hog", "d.txt", "--as", "c\\d.txt"});
-        EXPECT_EQ(replaced.status, 0) << c.label << replaced.err;
-        EXPECT_EQ(replaced.out, "test.hog: 1 replaced, 3 entries\n") << c.label;
-        const CliResult added = Run({"add", "test.hog", "in"});
-        EXPECT_EQ(added.status, 0) << c.label << added.err;
-        EXPECT_EQ(added.out, "test.hog: 2 added, 5 entries\n") << c.label;
+            // '\' against '/' is one name: the stored one stays.
+            std::vector<std::string> replace = {"add", "test.hog", "d.txt", "--as", "c\\d.txt"};
+            replace.insert(replace.end(), how.begin(), how.end());
+            const CliResult replaced = Run(replace);
+            EXPECT_EQ(replaced.status, 0) << label << replaced.err;
+            EXPECT_EQ(replaced.out, "test.hog: 1 replaced, 3 entries\n") << label;
+            std::vector<std::string> add = {"add", "test.hog", "in"};
+            add.insert(add.end(), how.begin(), how.end());
+            const CliResult added = Run(add);
+            EXPECT_EQ(added.status, 0) << label << added.err;
+            EXPECT_EQ(added.out, "test.hog: 2 added, 5 entries\n") << label;
 
-        const ReadBack after = Read();
-        EXPECT_EQ(after.entries, c.expected) << c.label;
-        EXPECT_EQ(after.signature, before.signature) << c.label;
-        EXPECT_EQ(after.block, before.block) << c.label;
-        EXPECT_TRUE(after.wordsAsCreate) << c.label;
-        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"d.txt", "in", "test.hog"})) << c.label;
-        EXPECT_EQ(Run({"verify", "test.hog"}).status, 0) << c.label;
-        RemoveFolder("in");
+            const ReadBack after = Read();
+            EXPECT_EQ(after.entries, c.expected) << label;
+            EXPECT_EQ(after.signature, before.signature) << label;
+            if (rewrite)
+                EXPECT_EQ(after.block, before.block) << label;
+            else
+                EXPECT_THAT(after.block, StartsWith(before.block)) << label;
+            EXPECT_TRUE(after.wordsAsCreate) << label;
+            EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"d.txt", "in", "test.hog"})) << label;
+            EXPECT_EQ(Run({"verify", "test.hog"}).status, 0) << label;
+            RemoveFolder("in");
+        }
     }
 }
 
@@ -150,7 +166,9 @@ TEST_F(EditTest, DeleteRemovesWhatThePatternsMatchAndKeepsTheRestInOrder)
     const ReadBack after = Read();
     EXPECT_EQ(after.entries, (Entries{{"a.txt", "alpha"}}));
     EXPECT_EQ(after.signature, "BIG4");
+    // In place, two thirds of the data and a part of the index would lie unused: written anew.
     EXPECT_EQ(after.block, std::string("L253\x15\x05\0\0\0", 9));
+    EXPECT_THAT(Run({"info", "test.hog"}).out, HasSubstr("unused: 0 bytes"));
 
     // A pattern that matches nothing is reported; the others still do their work.
     WriteArchive(UnsortedBig4());
@@ -255,7 +273,7 @@ TEST_F(EditTest, RealBig4ArchiveTakesAReplacementAndKeepsItsFormatAndBlock)
     ASSERT_EQ(result.status, 0) << result.err;
     const ReadBack after = Read();
     EXPECT_EQ(after.signature, "BIG4");
-    EXPECT_EQ(after.block, std::string("L253\x15\x05\0\0\0", 9));
+    EXPECT_THAT(after.block, StartsWith(std::string("L253\x15\x05\0\0\0", 9)));
     EXPECT_EQ(after.entries, (Entries{{"art/image.txt", "blablba"}, {"data/test.ini", "[new]\n"}}));
     EXPECT_TRUE(after.wordsAsCreate);
 }

@@ -8,6 +8,7 @@
 #ifndef _WIN32
 #include <chrono>
 #include <csignal>
+#include <random>
 #include <thread>
 
 #include <fcntl.h>
@@ -39,17 +40,25 @@ TEST_F(FaultTest, AFullVolumeLeavesTheArchiveAsItWasAndNoTemporaryFile)
     WriteFile("new.bin", GeneratedBytes(24 << 10, 2));
     const std::string before = ReadFile("test.hog");
 
-    const std::vector<std::vector<std::string>> runs = {
-        {"add", "test.hog", "new.bin"},
-        {"create", "test.hog", "new.bin"},
-        {"create", "other.hog", "new.bin"},
+    // In place the edit is rolled back (or never begins: its journal does not fit); written
+    // anew, the new file goes.
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* said;
+    } runs[] = {
+        {{"add", "test.hog", "new.bin"}, "test.hog not changed"},
+        {{"add", "test.hog", "new.bin", "--rewrite"}, "test.hog not written"},
+        {{"create", "test.hog", "new.bin"}, "test.hog not written"},
+        {{"create", "other.hog", "new.bin"}, "other.hog not written"},
     };
-    for (const auto& args : runs) {
-        const CliResult result = Run(args);
-        EXPECT_EQ(result.status, 2) << args[0] << " " << args[1];
-        EXPECT_THAT(result.err, HasSubstr(args[1] + " not written")) << args[0];
-        EXPECT_EQ(ReadFile("test.hog"), before) << args[0];
-        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.bin", "test.hog"})) << args[0];
+    for (const auto& run : runs) {
+        const std::string label = run.args[0] + " " + run.args.back();
+        const CliResult result = Run(run.args);
+        EXPECT_EQ(result.status, 2) << label;
+        EXPECT_THAT(result.err, HasSubstr(run.said)) << label;
+        EXPECT_EQ(ReadFile("test.hog"), before) << label;
+        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.bin", "test.hog"})) << label;
     }
 }
 
@@ -152,8 +161,8 @@ TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporar
         std::vector<std::string> args;
         const char* target;
     } cases[] = {
-        {SIGINT, {"add", "test.hog", "big.bin"}, "test.hog"},
-        {SIGTERM, {"add", "test.hog", "big.bin", "--as", "old.txt"}, "test.hog"},
+        {SIGINT, {"add", "test.hog", "big.bin", "--rewrite"}, "test.hog"},
+        {SIGTERM, {"add", "test.hog", "big.bin", "--as", "old.txt", "--rewrite"}, "test.hog"},
         {SIGHUP, {"create", "test.hog", "big.bin"}, "test.hog"},
         {SIGINT, {"create", "--format", "big4", "new.hog", "big.bin"}, "new.hog"},
     };
@@ -176,7 +185,7 @@ TEST_F(SignalTest, KilledOutrightTheNextWriteRemovesTheTemporaryFileLeftBehind)
 {
     const std::string before = WriteArchiveAndSlowSource();
 
-    const pid_t child = Start({"add", "test.hog", "big.bin"});
+    const pid_t child = Start({"add", "test.hog", "big.bin", "--rewrite"});
     ASSERT_GT(child, 0);
     const bool writing = WaitForWriting(child, "test.hog.tmp0");
     KillAndReap(child, SIGKILL);
@@ -185,24 +194,72 @@ TEST_F(SignalTest, KilledOutrightTheNextWriteRemovesTheTemporaryFileLeftBehind)
     EXPECT_EQ(ReadFile("test.hog"), before);
 
     WriteFile("new.txt", "new");
+    // Any command that opens the archive puts it right, an edit in place as well.
     CliResult result = Run({"add", "test.hog", "new.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.err, HasSubstr("test.hog.tmp0: left by an interrupted write, removed"));
     EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"big.bin", "new.txt", "test.hog"}));
 
-    // A writer that is alive keeps its file while another write goes on beside it.
-    const pid_t writer = Start({"add", "test.hog", "big.bin"});
+    // A writer that is alive keeps its file while another command reads the archive; another
+    // write waits for it to end.
+    const pid_t writer = Start({"add", "test.hog", "big.bin", "--rewrite"});
     ASSERT_GT(writer, 0);
     const bool growing = WaitForWriting(writer, "test.hog.tmp0");
-    WriteFile("newer.txt", "newer");
-    result = Run({"add", "test.hog", "newer.txt"});
+    result = Run({"list", "test.hog"});
     const bool kept = Exists("test.hog.tmp0");
     KillAndReap(writer, SIGINT);
     EXPECT_TRUE(growing) << "the temporary file never grew";
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(kept) << result.err;
     EXPECT_THAT(result.err, Not(HasSubstr("removed")));
-    EXPECT_THAT(Run({"list", "test.hog"}).out, AllOf(HasSubstr("new.txt"), HasSubstr("newer.txt")));
+    EXPECT_THAT(result.out, HasSubstr("new.txt"));
+}
+
+// Edits in place killed outright at random moments of a loop: after each kill the next command
+// finds the archive exactly as it was before that edit or as the edit makes it, and nothing
+// beside it. Each edit's outcome is first made undisturbed on a copy, which also times it, so
+// the kill lands anywhere from its start to its end.
+TEST_F(SignalTest, EditsInPlaceKilledAtRandomMomentsLeaveTheOldArchiveOrTheNew)
+{
+    ArchiveBuilder archive;
+    for (int i = 0; i < 40; ++i)
+        archive.Add("entry" + std::to_string(i) + ".bin", GeneratedBytes(32 << 10, static_cast<unsigned>(i)));
+    WriteArchive(archive);
+    std::mt19937 random(1217);
+    int rolledBack = 0, finished = 0, notBegun = 0;
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string name = "entry" + std::to_string(round * 7 % 40) + ".bin";
+        WriteFile("new.bin", GeneratedBytes((round % 3 + 1) << 16, static_cast<unsigned>(100 + round)));
+        const std::string before = ReadFile("test.hog");
+        WriteFile("copy.hog", before);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Run({"add", "copy.hog", "new.bin", "--as", name}).status, 0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string after = ReadFile("copy.hog");
+        std::filesystem::remove(Work("copy.hog"));
+
+        const pid_t child = Start({"add", "test.hog", "new.bin", "--as", name});
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(took).count())(random)));
+        KillAndReap(child, SIGKILL);
+
+        const CliResult verified = Run({"verify", "test.hog"});
+        EXPECT_EQ(verified.status, 0) << verified.err;
+        const std::string now = ReadFile("test.hog");
+        EXPECT_TRUE(now == before || now == after);
+        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.bin", "test.hog"}));
+        if (verified.err.find("rolled back") != std::string::npos)
+            ++rolledBack;
+        else if (now == after)
+            ++finished;
+        else
+            ++notBegun;
+    }
+    std::printf("%d edits killed: %d rolled back by the next command, %d had finished, %d had not "
+                "begun to change the archive\n", kRounds, rolledBack, finished, notBegun);
 }
 #endif
 
