@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The layout of an archive that is about to be written: header, index and the block that
@@ -11,7 +12,7 @@
 // in the order given.
 struct PlannedEntry
 {
-    std::string name;  // stored as is; must hold no 0 byte
+    std::string_view name;  // stored as is; must hold no 0 byte; the caller keeps its bytes
     uint64_t size = 0;
 };
 

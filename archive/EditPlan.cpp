@@ -11,15 +11,23 @@
 
 namespace {
 
-std::string NameKey(std::string name, bool gameNames = false)
+// The name as the edit compares it, into `key` (whose buffer a loop over a large index reuses).
+void NameKeyInto(std::string_view view, bool gameNames, std::string& key)
 {
+    key.assign(view.data(), view.size());
     if (gameNames) {
-        for (char& c : name)
+        for (char& c : key)
             c = FoldNameByte(c);
-        return name;
+        return;
     }
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
+    std::replace(key.begin(), key.end(), '/', '\\');
+}
+
+std::string NameKey(std::string_view view, bool gameNames = false)
+{
+    std::string key;
+    NameKeyInto(view, gameNames, key);
+    return key;
 }
 
 // Old names may hold any byte: the caller names the entry, the number is enough here.
@@ -68,9 +76,10 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
         newNames.emplace(static_cast<size_t>(rename.entry), rename.name);
         ++layout.renamed;
     }
-    const auto nameOf = [&](size_t i) -> std::string {
+    const auto nameOf = [&](size_t i) -> std::string_view {
         const auto renamed = newNames.find(i);
-        return renamed == newNames.end() ? std::string(index.entries[i].name) : renamed->second;
+        return renamed == newNames.end() ? std::string_view(index.entries[i].name)
+                                         : std::string_view(renamed->second);
     };
 
     // The entries that hold each name an addition or a rename asks for, in index order.
@@ -80,10 +89,12 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     for (const ArchiveEdit::Rename& rename : edit.renames)
         byKey.emplace(NameKey(rename.name, edit.gameNames), std::vector<size_t>());
     if (!byKey.empty()) {
+        std::string key;
         for (size_t i = 0; i < count; ++i) {
             if (gone[i])
                 continue;
-            const auto holders = byKey.find(NameKey(nameOf(i), edit.gameNames));
+            NameKeyInto(nameOf(i), edit.gameNames, key);
+            const auto holders = byKey.find(key);
             if (holders != byKey.end())
                 holders->second.push_back(i);
         }
@@ -136,7 +147,13 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
             continue;
         const ArchiveEntry& entry = index.entries[i];
         EditedEntry out;
-        out.name = nameOf(i);
+        const auto renamed = newNames.find(i);
+        if (renamed == newNames.end()) {
+            out.name = entry.name;
+        } else {
+            layout.names.push_back(renamed->second);
+            out.name = layout.names.back();
+        }
         if (replacedBy[i] >= 0) {
             const ArchiveEdit::Addition& addition = edit.additions[static_cast<size_t>(replacedBy[i])];
             out.size = addition.size;
@@ -157,17 +174,17 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     }
     for (const size_t a : fresh) {
         EditedEntry out;
-        out.name = edit.additions[a].name;
+        layout.names.push_back(edit.additions[a].name);
+        out.name = layout.names.back();
         out.size = edit.additions[a].size;
         out.fromArchive = false;
         out.source = a;
         moved.push_back(std::move(out));
     }
 
-    const auto byName = [](const EditedEntry& x, const EditedEntry& y) {
-        return NameBefore(x.name.c_str(), y.name.c_str());
-    };
-    if (layout.sorted) {
+    // By their bytes, unsigned, as NameBefore compares.
+    const auto byName = [](const EditedEntry& x, const EditedEntry& y) { return x.name < y.name; };
+    if (layout.sorted && !moved.empty()) {
         std::stable_sort(moved.begin(), moved.end(), byName);
         layout.entries.resize(kept.size() + moved.size());
         std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
@@ -179,28 +196,25 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
             layout.entries.push_back(std::move(entry));
     }
 
-    std::string block;
     const uint64_t blockSize = shape.firstData - shape.indexEnd;
     if (blockSize <= kMaxKeptBlock) {
-        block.assign(reinterpret_cast<const char*>(view + shape.indexEnd), static_cast<size_t>(blockSize));
+        layout.block.assign(reinterpret_cast<const char*>(view + shape.indexEnd), static_cast<size_t>(blockSize));
     } else {
-        block = DefaultIndexDataBlock(format);
+        layout.block = DefaultIndexDataBlock(format);
         layout.keptBlock = false;
     }
+    return EditVerdict::Planned;
+}
 
-    // The names move to the writer's list and back, so a large index is not held twice.
+bool PlanRewrite(EditLayout& layout, ArchiveFormat format, std::string& problem)
+{
     std::vector<PlannedEntry> planned(layout.entries.size());
-    for (size_t i = 0; i < planned.size(); ++i) {
-        planned[i].name = std::move(layout.entries[i].name);
-        planned[i].size = layout.entries[i].size;
-    }
-    const bool fits = PlanArchive(planned, format, block, layout.plan);
     for (size_t i = 0; i < planned.size(); ++i)
-        layout.entries[i].name = std::move(planned[i].name);
-    if (!fits) {
+        planned[i] = {layout.entries[i].name, layout.entries[i].size};
+    if (!PlanArchive(planned, format, layout.block, layout.plan)) {
         problem = "would be " + std::to_string(layout.plan.totalSize) +
                   " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
-        return EditVerdict::TooLarge;
+        return false;
     }
-    return EditVerdict::Planned;
+    return true;
 }

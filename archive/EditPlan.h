@@ -4,6 +4,7 @@
 #include "archive/IndexReader.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct ArchiveEdit
 // One entry of the edited archive, in its new index order (which is also its data order).
 struct EditedEntry
 {
-    std::string name;
+    // The old name in the archive's view, or a new one held by EditLayout::names.
+    std::string_view name;
     uint64_t size = 0;
     bool fromArchive = true;  // data copied from the old archive, else from an addition
     uint64_t source = 0;      // old entry index, or index into ArchiveEdit::additions
@@ -44,7 +46,9 @@ struct EditedEntry
 struct EditLayout
 {
     std::vector<EditedEntry> entries;
-    ArchivePlan plan;        // header, index and block; offsets of `entries`; total length
+    std::deque<std::string> names;  // the new names that `entries` point into
+    std::string block;       // what goes between index and data when the archive is written anew
+    ArchivePlan plan;        // PlanRewrite: header, index and block; offsets of `entries`; length
     bool keptBlock = true;   // the old block between index and data was kept
     bool sorted = true;      // the archive was sorted by name, and new names went in order
     int64_t added = 0, replaced = 0, deleted = 0, renamed = 0;
@@ -69,11 +73,16 @@ constexpr uint64_t kMaxKeptBlock = 4096;
 // Plans `edit` of the archive in `view` (`length` bytes, `index` read from it, of `format`):
 // the entries that stay keep their order and their bytes, replaced ones keep their place and
 // stored name, and new ones go in name order when the archive is sorted by name (as create
-// sorts), otherwise at the end in the order given. The data is laid out back to back in
-// index order after the header, the index and the archive's own block (or the format's
-// default block when the archive's is longer than kMaxKeptBlock), with the header words
-// recomputed as create writes them. Pure: reads only the view's header, names and block.
-// On anything but Planned, `problem` says what and `layout` is not to be used.
+// sorts), otherwise at the end in the order given. Pure: reads only the view's header, names
+// and block; the layout's names point into the view, which must outlive it. On anything but
+// Planned, `problem` says what and `layout` is not to be used. Where the data goes is
+// PlanRewrite's (or PlanInPlace's) to say.
 EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
                      ArchiveFormat format, const ArchiveEdit& edit, EditLayout& layout,
                      std::string& problem);
+
+// Lays the planned archive out to be written anew: its data back to back in index order after
+// the header, the index and the archive's own block (or the format's default block when the
+// archive's is longer than kMaxKeptBlock), with the header words recomputed as create writes
+// them. False (TooLarge) when it would reach 4 GiB, with `problem` saying so.
+bool PlanRewrite(EditLayout& layout, ArchiveFormat format, std::string& problem);

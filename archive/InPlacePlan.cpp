@@ -4,6 +4,7 @@
 #include "archive/ArchiveWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -60,7 +61,13 @@ std::vector<ByteRange> ChangedRanges(const std::vector<unsigned char>& region,
                                      const unsigned char* view, uint64_t length)
 {
     std::vector<ByteRange> ranges;
+    constexpr uint64_t kBlock = 64;  // equal blocks are passed over with one comparison each
     for (uint64_t i = 0; i < region.size(); ++i) {
+        if (i % kBlock == 0 && i + kBlock <= std::min<uint64_t>(region.size(), length) &&
+            std::memcmp(region.data() + i, view + i, kBlock) == 0) {
+            i += kBlock - 1;
+            continue;
+        }
         if (i < length && region[i] == view[i])
             continue;
         if (!ranges.empty() && i - (ranges.back().offset + ranges.back().size) < kWriteMergeGap)
@@ -109,7 +116,7 @@ uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const Ar
 }
 
 bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
-                 ArchiveFormat format, EditLayout& edit, InPlaceLayout& layout,
+                 ArchiveFormat format, const EditLayout& edit, InPlaceLayout& layout,
                  std::string& problem)
 {
     layout = InPlaceLayout();
@@ -118,27 +125,15 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex&
     const std::string block = BlockAfterIndex(view, shape, format);
     const size_t count = edit.entries.size();
 
-    // The names move to the writer's list and back, so a large index is not held twice.
     std::vector<PlannedEntry> planned(count);
-    for (size_t i = 0; i < count; ++i) {
-        planned[i].name = std::move(edit.entries[i].name);
-        planned[i].size = edit.entries[i].size;
-    }
-    struct NamesBack
-    {
-        std::vector<PlannedEntry>& planned;
-        EditLayout& edit;
-        ~NamesBack()
-        {
-            for (size_t i = 0; i < planned.size(); ++i)
-                edit.entries[i].name = std::move(planned[i].name);
-        }
-    } namesBack{planned, edit};
+    for (size_t i = 0; i < count; ++i)
+        planned[i] = {edit.entries[i].name, edit.entries[i].size};
     const uint64_t dataStart = IndexEnd(planned) + block.size();
 
     // What stays where it is; the rest is placed in the gaps it leaves, else at the end.
     layout.offsets.assign(count, 0);
     std::vector<ByteRange> kept;
+    kept.reserve(count);
     std::vector<size_t> toPlace;
     for (size_t i = 0; i < count; ++i) {
         const EditedEntry& entry = edit.entries[i];

@@ -43,7 +43,7 @@ struct InPlaceLayout
 // `view` (`length` bytes, `index` read from it, of `format`). False when the archive would
 // reach 4 GiB, with `problem` saying so.
 bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
-                 ArchiveFormat format, EditLayout& edit, InPlaceLayout& layout,
+                 ArchiveFormat format, const EditLayout& edit, InPlaceLayout& layout,
                  std::string& problem);
 
 // Bytes in [firstData, length) that none of `ranges` covers (they may overlap, and lie in any

@@ -62,14 +62,11 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
     };
 
     if (!edit.rewrite && !ForeignFileAt(JournalPathOf(path))) {
+        // An archive that would reach 4 GiB in place may still fit when written anew.
         InPlaceLayout inPlace;
-        if (!PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
-                         archive.format, layout, inPlace, problem)) {
-            callback.OnMessage(MessageKind::Error, path + ": " + problem + "; not changed");
-            result.status = OperationStatus::Failed;
-            return result;
-        }
-        if (inPlace.unusedBytes <= inPlace.length / kMaxUnusedShare) {
+        if (PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                        archive.format, layout, inPlace, problem) &&
+            inPlace.unusedBytes <= inPlace.length / kMaxUnusedShare) {
             std::vector<DataPiece> placed;
             placed.reserve(inPlace.placed.size());
             for (const PlacedData& data : inPlace.placed)
@@ -79,6 +76,11 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         }
     }
 
+    if (!PlanRewrite(layout, archive.format, problem)) {
+        callback.OnMessage(MessageKind::Error, path + ": " + problem + "; not changed");
+        result.status = OperationStatus::Failed;
+        return result;
+    }
     // Entries that lie back to back in the old file and stay so go as one range: one in-kernel
     // copy for all the untouched entries before a change, not one per entry.
     std::vector<DataPiece> pieces;

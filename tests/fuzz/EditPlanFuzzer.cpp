@@ -7,6 +7,7 @@
 // replace them) or new.
 
 #include "archive/EditPlan.h"
+#include "archive/InPlacePlan.h"
 #include "archive/IndexReader.h"
 
 #include <cstddef>
@@ -73,6 +74,74 @@ char AdditionByte(uint64_t addition)
 
 }  // namespace
 
+// Reads the written image's index back: the format kept, and each entry's name as planned.
+ArchiveIndex ReadBack(const std::string& image, ArchiveFormat format, const EditLayout& layout)
+{
+    const auto* view = reinterpret_cast<const unsigned char*>(image.data());
+    ArchiveIndex back;
+    ArchiveFormat backFormat = ArchiveFormat::Bigf;
+    Check(ReadArchiveIndex(view, image.size(), back, nullptr, AcceptedSignatures::BigfAndBig4,
+                           &backFormat) == IndexOutcome::Read);
+    Check(backFormat == format);
+    Check(static_cast<size_t>(back.count) == layout.entries.size());
+    for (int32_t i = 0; i < back.count; ++i)
+        Check(layout.entries[static_cast<size_t>(i)].name == back.entries[i].name);
+    return back;
+}
+
+// The same edit made in place over a copy of the input: the copy read back holds every entry
+// with its bytes (kept ones where they were), no two entries' data overlap where the old ones
+// did not, and the header words are as other tools write them.
+void CheckInPlace(const uint8_t* data, size_t size, const ArchiveIndex& index, ArchiveFormat format,
+                  const ArchiveEdit& edit, const EditLayout& layout)
+{
+    InPlaceLayout inPlace;
+    std::string problem;
+    if (!PlanInPlace(data, size, index, format, layout, inPlace, problem)) {
+        Check(!problem.empty());
+        return;
+    }
+    Check(inPlace.length >= size);
+    if (inPlace.length > kMaxRebuilt)
+        return;
+    std::string image(reinterpret_cast<const char*>(data), size);
+    image.resize(static_cast<size_t>(inPlace.length), '\0');
+    for (const PlacedData& placed : inPlace.placed) {
+        const EditedEntry& entry = layout.entries[placed.entry];
+        Check(placed.offset == inPlace.offsets[placed.entry]);
+        Check(placed.offset + entry.size <= inPlace.length);
+        if (entry.fromArchive)
+            image.replace(static_cast<size_t>(placed.offset), static_cast<size_t>(entry.size),
+                          reinterpret_cast<const char*>(data) + entry.sourceOffset, static_cast<size_t>(entry.size));
+        else
+            image.replace(static_cast<size_t>(placed.offset), static_cast<size_t>(entry.size),
+                          static_cast<size_t>(entry.size), AdditionByte(entry.source));
+    }
+    for (const ByteRange& range : inPlace.regionWrites) {
+        Check(range.offset + range.size <= inPlace.region.size());
+        image.replace(static_cast<size_t>(range.offset), static_cast<size_t>(range.size),
+                      reinterpret_cast<const char*>(inPlace.region.data()) + range.offset,
+                      static_cast<size_t>(range.size));
+    }
+    // Only what the writes list differs from the new region.
+    Check(image.compare(0, inPlace.region.size(),
+                        reinterpret_cast<const char*>(inPlace.region.data()), inPlace.region.size()) == 0);
+
+    const ArchiveIndex back = ReadBack(image, format, layout);
+    for (int32_t i = 0; i < back.count; ++i) {
+        const EditedEntry& planned = layout.entries[static_cast<size_t>(i)];
+        const ArchiveEntry& entry = back.entries[i];
+        Check(entry.size == planned.size);
+        Check(uint64_t(entry.offset) + entry.size <= image.size());
+        const char* bytes = image.data() + entry.offset;
+        if (planned.fromArchive)
+            Check(std::memcmp(bytes, data + planned.sourceOffset, static_cast<size_t>(planned.size)) == 0);
+        else
+            Check(std::string(bytes, static_cast<size_t>(planned.size)) ==
+                  std::string(static_cast<size_t>(planned.size), AdditionByte(planned.source)));
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxInput)
@@ -92,6 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Check(problem.empty());
+    CheckInPlace(data, size, index, format, edit, layout);
+    if (!PlanRewrite(layout, format, problem)) {
+        Check(!problem.empty());
+        return 0;
+    }
     Check(layout.plan.offsets.size() == layout.entries.size());
     if (layout.plan.totalSize > kMaxRebuilt)
         return 0;
@@ -113,17 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Check(image.size() == layout.plan.totalSize);
 
-    const auto* view = reinterpret_cast<const unsigned char*>(image.data());
-    ArchiveIndex back;
-    ArchiveFormat backFormat = ArchiveFormat::Bigf;
-    Check(ReadArchiveIndex(view, image.size(), back, nullptr, AcceptedSignatures::BigfAndBig4,
-                           &backFormat) == IndexOutcome::Read);
-    Check(backFormat == format);
-    Check(static_cast<size_t>(back.count) == layout.entries.size());
+    const ArchiveIndex back = ReadBack(image, format, layout);
     for (int32_t i = 0; i < back.count; ++i) {
         const EditedEntry& planned = layout.entries[static_cast<size_t>(i)];
         const ArchiveEntry& entry = back.entries[i];
-        Check(planned.name == entry.name);
         Check(entry.offset == layout.plan.offsets[static_cast<size_t>(i)]);
         Check(entry.size == planned.size);
     }
