@@ -89,6 +89,8 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
         stopped = true;
     if (source && written && !stopped)
         source->Close();
+    if (platform::kLockKeepsRenamesOut && written && !stopped)
+        lock.Unlock();
     if (written && !stopped && !platform::MoveOverFile(temporary, target, error)) {
         error = target + ": cannot rename " + temporary + " to it: " + error;
         written = false;

@@ -121,8 +121,16 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
         error = journal + ": cannot remove: " + error;
         written = CopyResult::Failed;
     }
+    // Windows cuts no file short while a view of it is mapped: the archive is let go for the
+    // rollback, then opened again as it is back to its old bytes.
     std::string rollBackError;
-    if (RollBackEdit(target, rollBackError) != RollBack::Done) {
+    archive.mapping.Close();
+    const RollBack rolledBack = RollBackEdit(target, rollBackError);
+    lock.Unlock();  // opening takes the lock too
+    std::string reason;
+    if (!OpenArchiveForReading(target, archive, reason) && rolledBack == RollBack::Done)
+        callback.OnMessage(MessageKind::Note, target + ": rolled back, but cannot be opened again: " + reason);
+    if (rolledBack != RollBack::Done) {
         callback.OnMessage(MessageKind::Error,
                            (written == CopyResult::Stopped ? std::string("stopped") : error) +
                                "; and the rollback failed: " + rollBackError + "; " + target +

@@ -15,7 +15,8 @@
 // disk; then writes the new data and the changed parts of the header and index, and puts the
 // archive on the disk; then removes the journal (the commit) and flushes the folder. On a
 // failure or a stop before the commit, the archive is rolled back from the journal and is as it
-// was; a failure is reported as "WHAT FAILED; TARGET not changed".
+// was, and `archive` open on it again; a failure is reported as "WHAT FAILED; TARGET not
+// changed".
 OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& archive,
                                     const InPlaceLayout& layout,
                                     const std::vector<DataPiece>& placed,

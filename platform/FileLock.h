@@ -8,6 +8,14 @@ namespace platform {
 // (advisory: only programs that ask for it wait). POSIX: flock on the file; Windows: a lock on
 // a byte far past the end, so no read or write of the file's bytes is ever refused. Released
 // in the destructor, and by the system when the process dies.
+// Windows replaces no file by a rename while a handle of it is open, the lock's own included:
+// a writer that renames over the file it locked lets go of the lock just before.
+#ifdef _WIN32
+constexpr bool kLockKeepsRenamesOut = true;
+#else
+constexpr bool kLockKeepsRenamesOut = false;
+#endif
+
 class CFileLock
 {
 public:

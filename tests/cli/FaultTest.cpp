@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -145,7 +146,8 @@ protected:
     {
         ::kill(child, signal);
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0) {
+        // A child already reaped (it ended while the test waited for it) gives ECHILD.
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         return status;
     }

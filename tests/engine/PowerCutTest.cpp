@@ -170,6 +170,11 @@ struct EditCase
     std::function<EditResult(PowerCut&)> run;
 };
 
+void PrintTo(const EditCase& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
 class PowerCutDuringEdit : public PowerCut, public ::testing::WithParamInterface<EditCase>
 {
 };
