@@ -50,7 +50,8 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     layout = EditLayout();
     problem.clear();
     const size_t count = static_cast<size_t>(index.count);
-    const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    layout.shape = DescribeArchiveShape(view, length, index);
+    const ArchiveShape& shape = layout.shape;
     layout.sorted = shape.namesSorted;
 
     std::vector<bool> gone(count, false);

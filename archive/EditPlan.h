@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveShape.h"
 #include "archive/ArchiveWriter.h"
 #include "archive/IndexReader.h"
 
@@ -49,6 +50,7 @@ struct EditLayout
     std::deque<std::string> names;  // the new names that `entries` point into
     std::string block;       // what goes between index and data when the archive is written anew
     ArchivePlan plan;        // PlanRewrite: header, index and block; offsets of `entries`; length
+    ArchiveShape shape;      // of the archive the edit was planned from
     bool keptBlock = true;   // the old block between index and data was kept
     bool sorted = true;      // the archive was sorted by name, and new names went in order
     int64_t added = 0, replaced = 0, deleted = 0, renamed = 0;

@@ -44,8 +44,9 @@ struct Gap
 // first byte after all of them.
 std::vector<Gap> GapsBetween(std::vector<ByteRange> kept, uint64_t dataStart, uint64_t& tail)
 {
-    std::sort(kept.begin(), kept.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    const auto byOffset = [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; };
+    if (!std::is_sorted(kept.begin(), kept.end(), byOffset))  // data in index order needs none
+        std::sort(kept.begin(), kept.end(), byOffset);
     std::vector<Gap> gaps;
     uint64_t cursor = dataStart;
     for (const ByteRange& range : kept) {
@@ -115,13 +116,12 @@ uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const Ar
     return beforeData + UncoveredBytes(std::move(ranges), shape.firstData, length);
 }
 
-bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
-                 ArchiveFormat format, const EditLayout& edit, InPlaceLayout& layout,
-                 std::string& problem)
+bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat format,
+                 const EditLayout& edit, InPlaceLayout& layout, std::string& problem)
 {
     layout = InPlaceLayout();
     problem.clear();
-    const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    const ArchiveShape& shape = edit.shape;
     const std::string block = BlockAfterIndex(view, shape, format);
     const size_t count = edit.entries.size();
 
@@ -183,13 +183,10 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex&
     // starts: the old index's leftovers up to there are zeroed.
     uint64_t firstData = count == 0 ? layout.length : UINT64_MAX;
     uint64_t lowestData = layout.length;
-    std::vector<ByteRange> used;
-    used.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         firstData = std::min<uint64_t>(firstData, layout.offsets[i]);
         if (edit.entries[i].size > 0) {
             lowestData = std::min<uint64_t>(lowestData, layout.offsets[i]);
-            used.push_back({layout.offsets[i], edit.entries[i].size});
         }
     }
     firstData = std::max(firstData, dataStart - block.size());
@@ -199,6 +196,9 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex&
                         {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
                         layout.region.data());
     layout.regionWrites = ChangedRanges(layout.region, view, length);
-    layout.unusedBytes = UncoveredBytes(std::move(used), dataStart, layout.length);
+    // What no data covers: the gaps left between the data, and the end past the last of it.
+    layout.unusedBytes = layout.length - std::min(tail, layout.length);
+    for (const Gap& gap : gaps)
+        layout.unusedBytes += gap.size;
     return true;
 }

@@ -40,11 +40,10 @@ struct InPlaceLayout
 };
 
 // Lays out `edit` (planned by PlanEdit from the same archive) in place over the archive in
-// `view` (`length` bytes, `index` read from it, of `format`). False when the archive would
+// `view` (`length` bytes, of `format`). False when the archive would
 // reach 4 GiB, with `problem` saying so.
-bool PlanInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
-                 ArchiveFormat format, const EditLayout& edit, InPlaceLayout& layout,
-                 std::string& problem);
+bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat format,
+                 const EditLayout& edit, InPlaceLayout& layout, std::string& problem);
 
 // Bytes in [firstData, length) that none of `ranges` covers (they may overlap, and lie in any
 // order).

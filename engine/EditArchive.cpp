@@ -64,8 +64,8 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
     if (!edit.rewrite && !ForeignFileAt(JournalPathOf(path))) {
         // An archive that would reach 4 GiB in place may still fit when written anew.
         InPlaceLayout inPlace;
-        if (PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
-                        archive.format, layout, inPlace, problem) &&
+        if (PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.format, layout,
+                        inPlace, problem) &&
             inPlace.unusedBytes <= inPlace.length / kMaxUnusedShare) {
             std::vector<DataPiece> placed;
             placed.reserve(inPlace.placed.size());

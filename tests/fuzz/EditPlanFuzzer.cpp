@@ -92,12 +92,11 @@ ArchiveIndex ReadBack(const std::string& image, ArchiveFormat format, const Edit
 // The same edit made in place over a copy of the input: the copy read back holds every entry
 // with its bytes (kept ones where they were), no two entries' data overlap where the old ones
 // did not, and the header words are as other tools write them.
-void CheckInPlace(const uint8_t* data, size_t size, const ArchiveIndex& index, ArchiveFormat format,
-                  const ArchiveEdit& edit, const EditLayout& layout)
+void CheckInPlace(const uint8_t* data, size_t size, ArchiveFormat format, const EditLayout& layout)
 {
     InPlaceLayout inPlace;
     std::string problem;
-    if (!PlanInPlace(data, size, index, format, layout, inPlace, problem)) {
+    if (!PlanInPlace(data, size, format, layout, inPlace, problem)) {
         Check(!problem.empty());
         return;
     }
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Check(problem.empty());
-    CheckInPlace(data, size, index, format, edit, layout);
+    CheckInPlace(data, size, format, layout);
     if (!PlanRewrite(layout, format, problem)) {
         Check(!problem.empty());
         return 0;
