@@ -165,7 +165,7 @@ void OnGetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*)
 {
     const CMountVersions::CReading reading(VersionsOf(request));
     uint32_t id = CMountTree::kNone;
-    const CMountVersion* version = reading.Find(inode, id);
+    const std::shared_ptr<CMountVersion> version = reading.Find(inode, id);
     if (!version) {
         fuse_reply_err(request, ENOENT);
         return;
@@ -219,7 +219,7 @@ void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 {
     const CMountVersions::CReading reading(VersionsOf(request));
     uint32_t id = CMountTree::kNone;
-    const CMountVersion* version = reading.Find(inode, id);
+    const std::shared_ptr<CMountVersion> version = reading.Find(inode, id);
     if (!version) {
         fuse_reply_err(request, ENOENT);
         return;
@@ -243,12 +243,12 @@ void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 
 // A file's inode is one version's, so a read gets that version's bytes, or EIO once they may
 // no longer be where it has them (its archive changed in place); an archive replaced by a
-// rename keeps its bytes for the reads of the files it showed.
+// rename keeps its bytes for the reads of the files it showed. The version is kept, not the
+// reading: a read may wait for an edit, and its reply changes nothing a new version drops.
 void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
-    const CMountVersions::CReading reading(VersionsOf(request));
     uint32_t id = CMountTree::kNone;
-    const CMountVersion* version = reading.Find(inode, id);
+    const std::shared_ptr<CMountVersion> version = CMountVersions::CReading(VersionsOf(request)).Find(inode, id);
     if (!version || version->Tree().Node(id).folder || offset < 0) {
         fuse_reply_err(request, EINVAL);
         return;

@@ -47,15 +47,21 @@ CMountVersions::CMountVersions(std::unique_ptr<IMountSource> first)
     m_nextInode = 1 + m_current->Tree().NodeCount();
 }
 
-CMountVersion* CMountVersions::CReading::Find(uint64_t inode, uint32_t& node) const
+std::shared_mutex& CMountVersions::EnterShared()
+{
+    const std::lock_guard<std::mutex> pass(m_turnstile);
+    return m_swap;
+}
+
+std::shared_ptr<CMountVersion> CMountVersions::CReading::Find(uint64_t inode, uint32_t& node) const
 {
     node = m_versions.m_current->NodeOf(inode);
     if (node != CMountTree::kNone)
-        return m_versions.m_current.get();
+        return m_versions.m_current;
     for (const std::shared_ptr<CMountVersion>& held : m_versions.m_held) {
         node = held->NodeOf(inode);
         if (node != CMountTree::kNone && !held->Tree().Node(node).folder)
-            return held.get();
+            return held;
     }
     node = CMountTree::kNone;
     return nullptr;
@@ -82,7 +88,7 @@ bool CMountVersions::NoteMiss(uint64_t parent, std::string_view name)
 void CMountVersions::Forget(const CReading& reading, uint64_t inode, uint64_t count)
 {
     uint32_t node = CMountTree::kNone;
-    CMountVersion* version = reading.Find(inode, node);
+    const std::shared_ptr<CMountVersion> version = reading.Find(inode, node);
     if (!version || version->Tree().Node(node).folder)
         return;
     std::atomic<uint64_t>& lookups = version->m_fileLookups;
@@ -94,6 +100,7 @@ void CMountVersions::Forget(const CReading& reading, uint64_t inode, uint64_t co
 CMountVersions::Invalidations CMountVersions::Replace(std::unique_ptr<IMountSource> next)
 {
     Invalidations out;
+    const std::lock_guard<std::mutex> turn(m_turnstile);
     const std::unique_lock<std::shared_mutex> hold(m_swap);
     const CMountVersion& old = *m_current;
     std::shared_ptr<CMountVersion> version = std::make_shared<CMountVersion>(std::move(next), m_nextInode);
@@ -146,17 +153,18 @@ CMountVersions::Invalidations CMountVersions::Replace(std::unique_ptr<IMountSour
 
 std::shared_ptr<const CMountVersion> CMountVersions::Current()
 {
-    const std::shared_lock<std::shared_mutex> hold(m_swap);
+    const CReading reading(*this);
     return m_current;
 }
 
 void CMountVersions::Prune()
 {
     {
-        const std::shared_lock<std::shared_mutex> hold(m_swap);
+        const CReading reading(*this);
         if (m_held.empty())
             return;
     }
+    const std::lock_guard<std::mutex> turn(m_turnstile);
     const std::unique_lock<std::shared_mutex> hold(m_swap);
     PruneHeld();
 }

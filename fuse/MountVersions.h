@@ -57,11 +57,12 @@ public:
     class CReading
     {
     public:
-        explicit CReading(CMountVersions& versions) : m_hold(versions.m_swap), m_versions(versions) {}
+        explicit CReading(CMountVersions& versions) : m_hold(versions.EnterShared()), m_versions(versions) {}
         CMountVersion& Current() const { return *m_versions.m_current; }
         // The version of `inode`, and its node there: the current one, or for a file one still
-        // held; null for an inode no version has.
-        CMountVersion* Find(uint64_t inode, uint32_t& node) const;
+        // held; null for an inode no version has. A read keeps the version it found and lets
+        // the reading go, so that a read waiting for an edit holds up no change of version.
+        std::shared_ptr<CMountVersion> Find(uint64_t inode, uint32_t& node) const;
 
     private:
         std::shared_lock<std::shared_mutex> m_hold;
@@ -91,8 +92,12 @@ public:
     void Prune();
 
 private:
+    std::shared_mutex& EnterShared();
     void PruneHeld();
 
+    // A change of version waits at m_swap holding m_turnstile, which requests pass before
+    // they read: they then wait for it rather than keep it waiting for ever.
+    std::mutex m_turnstile;
     std::shared_mutex m_swap;
     std::shared_ptr<CMountVersion> m_current;
     std::vector<std::shared_ptr<CMountVersion>> m_held;  // earlier versions with files in use
