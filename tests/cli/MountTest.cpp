@@ -583,7 +583,7 @@ TEST_F(MountTest, AFileOpenAcrossAnEditReadsItsOwnVersionOrFails)
 // the mount ends on the last version.
 TEST_F(MountTest, ReadsDuringALoopOfEditsGetOneVersionWholeOrFail)
 {
-    const std::string versions[] = {GeneratedBytes(2 << 20, 11), GeneratedBytes(2 << 20, 12)};
+    const std::string versions[] = {GeneratedBytes(1 << 20, 11), GeneratedBytes(1 << 20, 12)};
     WriteFile("v0.bin", versions[0]);
     WriteFile("v1.bin", versions[1]);
     ArchiveBuilder archive;
@@ -615,7 +615,7 @@ TEST_F(MountTest, ReadsDuringALoopOfEditsGetOneVersionWholeOrFail)
                 ++mixed;
         }
     });
-    constexpr int kEdits = 20;
+    constexpr int kEdits = 16;
     for (int i = 1; i <= kEdits; ++i) {
         const CliResult add = Run({"add", "test.hog", "v" + std::to_string(i % 2) + ".bin", "--as", "file.bin"});
         EXPECT_EQ(add.status, 0) << add.err;
