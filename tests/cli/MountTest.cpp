@@ -631,7 +631,8 @@ TEST_F(MountTest, ReadsDuringALoopOfEditsGetOneVersionWholeOrFail)
 // An edit killed halfway leaves its journal and a torn archive: the mount keeps its tree and
 // fails every read it has not served before, until a command rolls the edit back; then the
 // archive as it was shows again. A journal torn itself (killed while writing it) is thrown
-// away by that command and the archive, never changed, reads again.
+// away by that command and the archive, never changed, reads again. A mount started beside
+// such a journal rolls the edit back itself.
 TEST_F(MountTest, AnInterruptedEditFailsReadsUntilACommandRollsItBack)
 {
     ArchiveBuilder archive;
@@ -644,15 +645,10 @@ TEST_F(MountTest, AnInterruptedEditFailsReadsUntilACommandRollsItBack)
         const char* label;
         bool tornJournal;
     } cases[] = {{"rolled back", false}, {"torn journal thrown away", true}};
-    for (const auto& c : cases) {
-        WriteDatedArchive(archive);
-        const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
-        ASSERT_TRUE(mount->Mounted()) << c.label << ": " << mount->Stderr();
-        ASSERT_EQ(NamesIn("mnt"), (std::vector<std::string>{"a.txt", "b.txt"})) << c.label;
-
-        // As an edit in place does it: the journal with the old bytes first, then the archive.
+    // As an edit in place does it: the journal with the old bytes first, then the archive.
+    const auto interrupt = [&](bool tornJournal) {
         std::string journal(kJournalHeaderSize, '\0');
-        if (c.tornJournal) {
+        if (tornJournal) {
             journal = std::string(kJournalMagic, sizeof kJournalMagic);
         } else {
             EncodeJournalHeader({image.size(), image.size(), 1}, reinterpret_cast<unsigned char*>(&journal[0]));
@@ -663,11 +659,19 @@ TEST_F(MountTest, AnInterruptedEditFailsReadsUntilACommandRollsItBack)
             journal += record + image.substr(bOffset, bSize);
         }
         WriteFile("test.hog.journal", journal);
-        if (!c.tornJournal) {
+        if (!tornJournal) {
             std::fstream file(Work("test.hog"), std::ios::binary | std::ios::in | std::ios::out);
             file.seekp(static_cast<std::streamoff>(bOffset));
             file << std::string(bSize, '#');
         }
+    };
+    for (const auto& c : cases) {
+        WriteDatedArchive(archive);
+        const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+        ASSERT_TRUE(mount->Mounted()) << c.label << ": " << mount->Stderr();
+        ASSERT_EQ(NamesIn("mnt"), (std::vector<std::string>{"a.txt", "b.txt"})) << c.label;
+
+        interrupt(c.tornJournal);
         EXPECT_EQ(ReadError(Work("mnt/b.txt")), EIO) << c.label;
         EXPECT_EQ(ReadError(Work("mnt/a.txt")), EIO) << c.label;
         EXPECT_EQ(NamesIn("mnt"), (std::vector<std::string>{"a.txt", "b.txt"})) << c.label;
@@ -683,6 +687,16 @@ TEST_F(MountTest, AnInterruptedEditFailsReadsUntilACommandRollsItBack)
         EXPECT_EQ(ReadFile("mnt/a.txt"), "the a entry") << c.label;
         EXPECT_EQ(mount->Unmount(), 0) << c.label << ": " << mount->Stderr();
     }
+
+    // A mount that starts beside an interrupted edit rolls it back first, as every command does.
+    WriteDatedArchive(archive);
+    interrupt(false);
+    const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    EXPECT_EQ(ReadFile("mnt/b.txt"), "the b entry, torn by the edit");
+    EXPECT_FALSE(Exists("test.hog.journal"));
+    EXPECT_THAT(mount->Stderr(), HasSubstr("test.hog: an edit was interrupted; rolled back"));
+    EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
 }
 
 TEST_F(MountTest, ASignalUnmountsAndEndsTheForegroundProcess)
