@@ -41,11 +41,11 @@ CEditFollower::CEditFollower(CMountVersions& versions, fuse_session* session, Re
 CEditFollower::~CEditFollower()
 {
     if (m_thread.joinable()) {
+        // An eventfd's write only fails once its count would overflow, which one write cannot do.
         const uint64_t one = 1;
-        if (::write(m_nStop, &one, sizeof one) == sizeof one)
-            m_thread.join();
-        else
-            m_thread.detach();
+        while (::write(m_nStop, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
     }
     if (m_nWatch >= 0)
         ::close(m_nWatch);
