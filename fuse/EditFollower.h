@@ -18,8 +18,13 @@ struct fuse_session;
 // beside an archive, it keeps the version it has; the reads fail until a command rolls the
 // edit back, and the archive as rolled back is then read as any change is.
 //
-// The kernel is told from this thread only, never from a request's: a notification waits for
-// the folder's lock, which the kernel may hold for that very request.
+// Requests do not look for changes themselves: most of what a reader gets the kernel serves
+// from its caches (kept for a day) without asking, so an edit only shows once the kernel is
+// told, and a look per request would cost every request without sparing that. The watch
+// tells it within moments of the commit; reads, which do reach the mount, check under the
+// lock whether their version's bytes are still there. The kernel is told from this thread
+// only, never from a request's: a notification waits for the folder's lock, which the kernel
+// may hold for that very request.
 class CEditFollower
 {
 public:
