@@ -4,9 +4,32 @@
 #include "platform/OutputFile.h"
 #include "platform/ReadOnlyFileMapping.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::string JournalPathOf(const std::string& archive)
 {
     return archive + ".journal";
+}
+
+bool JournalOfOursBeside(const std::string& archive)
+{
+    const std::string journal = JournalPathOf(archive);
+    platform::PathInfo info;
+    std::string error;
+    if (!platform::QueryPath(journal, info, error))
+        return true;  // cannot tell: taken for one, so nothing is served from a torn archive
+    if (info.kind != platform::PathKind::File)
+        return false;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(info.size, sizeof kJournalMagic));
+    if (length == 0)
+        return true;
+    CReadOnlyFileMapping mapping;
+    if (!mapping.Open(journal, error) || mapping.Length() < length)
+        return true;
+    static const unsigned char kZeros[sizeof kJournalMagic] = {};
+    return std::memcmp(mapping.Data(), kJournalMagic, length) == 0 ||
+           std::memcmp(mapping.Data(), kZeros, length) == 0;
 }
 
 bool WriteEditJournal(const std::string& journal, const unsigned char* view, uint64_t oldLength,

@@ -13,6 +13,11 @@
 
 std::string JournalPathOf(const std::string& archive);
 
+// Whether an edit's journal lies beside `archive`: a file of that name that starts as a journal
+// does, or with zeros, or is shorter than a journal's magic (torn before its first bytes), as
+// RollBackEdit would take it. A file there that starts otherwise is no edit's.
+bool JournalOfOursBeside(const std::string& archive);
+
 // Writes the journal for an edit of the archive in `view` (`oldLength` bytes long, to be
 // `newLength` after the edit) that overwrites `ranges` (inside the old length, sorted, apart),
 // puts it on the disk, and its name in the folder. False with the reason otherwise (the

@@ -19,18 +19,31 @@ constexpr uint64_t kGuessedRecordBytes = 64;
 
 }  // namespace
 
-bool CMountedArchive::Open(const std::string& path, std::string& reason)
+bool CMountedArchive::Open(const std::string& path, bool decompress, std::string& reason)
 {
-    m_path = path;
-    std::string error;
-    if (!m_file.Open(path, error)) {
-        reason = "cannot open: " + error;
+    if (m_path.empty())
+        m_path = path;
+    m_decompress = decompress;
+    platform::CFileLock lock;
+    if (!m_file.Open(path, lock, reason) || !ReadIndex(reason))
         return false;
+    m_tree.Build(m_index.entries.get(), m_index.count, m_file.File().Length());
+    return !decompress || ShowUnpacked(reason);
+}
+
+std::unique_ptr<IMountSource> CMountedArchive::ReadAgain(std::string& reason) const
+{
+    std::unique_ptr<CMountedArchive> next(new CMountedArchive);
+    next->m_path = m_path;
+    next->m_report = m_report;
+    if (!next->Open(m_file.Path(), m_decompress, reason)) {
+        reason = m_path + ": " + reason;
+        return nullptr;
     }
-    if (!ReadIndex(reason))
-        return false;
-    m_tree.Build(m_index.entries.get(), m_index.count, m_file.Length());
-    return true;
+    if (m_report)
+        for (const LeftOutEntry& left : next->Tree().LeftOut())
+            m_report(EntryMessage(m_path, left.entry, next->EntryName(left.entry), "left out: " + left.reason));
+    return next;
 }
 
 // Each file's first bytes, read for a header; the stream behind it is only decoded when read.
@@ -44,7 +57,7 @@ bool CMountedArchive::ShowUnpacked(std::string& reason)
         const ArchiveEntry& entry = m_index.entries[node.entry];
         uint32_t unpackedSize = 0;
         int errorNumber = 0;
-        if (ReadPackedSizeAt(m_file, entry.offset, entry.size, unpackedSize, errorNumber)) {
+        if (ReadPackedSizeAt(m_file.File(), entry.offset, entry.size, unpackedSize, errorNumber)) {
             m_packed[id] = true;
             m_tree.SetSize(id, unpackedSize);
         } else if (errorNumber != 0) {
@@ -60,13 +73,14 @@ bool CMountedArchive::ShowUnpacked(std::string& reason)
 // the index is broken.
 bool CMountedArchive::ReadIndex(std::string& reason)
 {
-    const uint64_t length = m_file.Length();
+    const CPositionedFile& file = m_file.File();
+    const uint64_t length = file.Length();
     uint64_t want = std::min(length, kFirstIndexRead);
     try {
         for (;;) {
             m_indexBytes.reset(new unsigned char[static_cast<size_t>(want)]);
             int errorNumber = 0;
-            if (!m_file.ReadAt(0, m_indexBytes.get(), static_cast<size_t>(want), errorNumber)) {
+            if (!file.ReadAt(0, m_indexBytes.get(), static_cast<size_t>(want), errorNumber)) {
                 reason = std::string("cannot read: ") + std::strerror(errorNumber);
                 return false;
             }
@@ -93,21 +107,22 @@ int CMountedArchive::PlanRead(uint32_t id, uint64_t offset, size_t size, ReadPla
     if (!PlanCount(node, offset, size, plan))
         return 0;
     const ArchiveEntry& entry = m_index.entries[node.entry];
+    const int locked = m_file.LockForRead(plan.lock);
+    if (locked != 0)
+        return locked;
     if (!m_packed.empty() && m_packed[id]) {
         int error = 0;
         const auto broken = [&](const std::string& problem) {
             if (m_report)
                 m_report(EntryMessage(m_path, node.entry, entry.name, problem));
         };
-        plan.bytes = m_unpacked.Get(id, m_file, entry.offset, entry.size, broken, error);
+        plan.bytes = m_unpacked.Get(id, m_file.File(), entry.offset, entry.size, broken, error);
         if (!plan.bytes)
             return error;
         plan.bytesOffset = static_cast<size_t>(offset);
         return 0;
     }
-    if (!m_file.Unchanged())
-        return EIO;
-    plan.descriptor = m_file.Descriptor();
+    plan.descriptor = m_file.File().Descriptor();
     plan.fileOffset = entry.offset + offset;
     return 0;
 }

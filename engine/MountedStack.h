@@ -3,8 +3,8 @@
 #include "engine/ArchiveStack.h"
 #include "engine/MountSource.h"
 #include "engine/MountTree.h"
+#include "engine/MountedFile.h"
 #include "engine/UnpackedCache.h"
-#include "platform/PositionedFile.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-// A stack as a mount serves it: what the game sees, each name's winning copy, laid out as
-// extract over the stack writes it (the same rules as CMountTree, over the winners in the
-// stack's name order). An archive's copy is read from its range of the archive by positioned
-// reads, on a descriptor of the archive opened again for the mount (never through the
-// stack's mapped view, so a file that shrinks gives a failed read rather than SIGBUS); a loose
-// file is opened at each read, and a read fails once its size is no longer the one shown.
-// Safe from any number of threads at once. POSIX only.
+// A stack as a mount serves it, one version of it: what the game sees, each name's winning
+// copy, laid out as extract over the stack writes it (the same rules as CMountTree, over the
+// winners in the stack's name order). An archive's copy is read from its range of the archive
+// by positioned reads, on a descriptor of the archive opened again for the mount (never
+// through the stack's mapped view, so a file that shrinks gives a failed read rather than
+// SIGBUS), under the archive's shared lock (CMountedFile); a loose file is opened at each
+// read, and a read fails once its size is no longer the one shown. A new version opens the
+// same layers again. Safe from any number of threads at once. POSIX only.
 class CMountedStack : public IMountSource
 {
 public:
@@ -28,8 +29,9 @@ public:
     // Builds the tree from the opened stack, which need not outlive this. Every winner left out
     // ("LAYER: entry N "NAME": left out: REASON") and every archive layer that cannot be opened
     // again goes to `report`. With `decompress`, copies stored RefPack-compressed show their
-    // unpacked size and bytes.
-    void Open(const CArchiveStack& stack, bool decompress, const Reporter& report);
+    // unpacked size and bytes. False when an archive layer changed between the stack's
+    // opening and this (its copies are left out; a new version should be read).
+    bool Open(const CArchiveStack& stack, bool decompress, const Reporter& report);
     // Where a stream found broken while serving is reported, once per file.
     void SetReporter(Reporter report) { m_report = std::move(report); }
 
@@ -37,6 +39,11 @@ public:
     // The first readable layer's status, with the bytes shown in st_size.
     const struct stat& SourceStatus() const override { return m_status; }
     int PlanRead(uint32_t id, uint64_t offset, size_t size, ReadPlan& plan) const override;
+
+    // The worst of the archive layers'.
+    MountFreshness Freshness() const override;
+    std::unique_ptr<IMountSource> ReadAgain(std::string& reason) const override;
+    std::vector<std::string> ArchivePaths() const override;
 
 private:
     // One winner the tree may show; the tree's entry numbers are places in m_shown.
@@ -54,7 +61,9 @@ private:
     std::string Message(const Shown& shown, const std::string& text) const;
 
     std::vector<std::string> m_layerPaths;
-    std::vector<std::unique_ptr<CPositionedFile>> m_archives;  // by layer: null but for archives
+    std::vector<LayerSource> m_sources;                         // by layer, absolute
+    bool m_decompress = false;
+    std::vector<std::unique_ptr<CMountedFile>> m_archives;     // by layer: null but for archives
     std::vector<std::string> m_loosePaths;                      // by place in m_shown, "" for archives
     std::deque<std::string> m_names;                            // the tree's names point here
     std::vector<Shown> m_shown;

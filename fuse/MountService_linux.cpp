@@ -1,13 +1,18 @@
 // The mount itself: a FUSE file system (libfuse3, the low-level interface) over a mount
-// source (engine/MountSource.h): one archive (CMountedArchive) or a stack (CMountedStack).
-// Inode numbers are the tree's node ids plus one (the root is FUSE's 1); nothing is ever
-// forgotten since the tree lives as long as the mount. The tree never changes, so the kernel
-// may keep names, attributes, misses, listings and file pages as long as it likes; files and
-// folders need no open request (where the kernel can do without), and data goes from the
-// archive's descriptor to the kernel by splice, without a copy through this process and
-// without a mapping. Listings are plain: with the attributes in them
-// (readdirplus) the kernel makes an inode for every name listed, which makes a walk of
-// 100,000 entries slower than the lookups it saves a reader of every file.
+// source (engine/MountSource.h): one archive (CMountedArchive) or a stack (CMountedStack),
+// one version of it at a time (MountVersions.h), kept up with the archives' edits by
+// CEditFollower. Inode numbers are a version's (the root is FUSE's 1): folders keep theirs
+// while their paths stay folders, the files of each new version have new ones, and the inodes
+// of files the kernel has not yet forgotten are served from their own version. Between
+// changes the tree stays as it is, so the kernel may keep names, attributes, misses, listings
+// and file pages as long as it likes; a change tells it what to drop (the names and misses it
+// was given, the folders' attributes and listings). Files and folders need no open request
+// (where the kernel can do without): a read names the inode, which names its version. Data
+// goes from the archive's descriptor to the kernel by splice, without a copy through this
+// process and without a mapping, under the archive's shared lock. Listings are plain: with
+// the attributes in them (readdirplus) the kernel makes an inode for every name listed,
+// which makes a walk of 100,000 entries slower than the lookups it saves a reader of every
+// file.
 
 #define FUSE_USE_VERSION 312
 
@@ -16,6 +21,9 @@
 #include "engine/EntryText.h"
 #include "engine/MountedArchive.h"
 #include "engine/MountedStack.h"
+#include "engine/RecoverArchive.h"
+#include "fuse/EditFollower.h"
+#include "fuse/MountVersions.h"
 
 #include <fuse_lowlevel.h>
 
@@ -23,6 +31,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +47,7 @@ constexpr char kFuseDevice[] = "/dev/fuse";
 // What every handler reaches through the session's user data.
 struct ServedMount
 {
-    const IMountSource* source = nullptr;
+    CMountVersions* versions = nullptr;
     // The kernel takes ENOSYS from open and opendir as "nothing to do" and stops asking.
     bool openNeedsNoReply = false;
     bool openDirNeedsNoReply = false;
@@ -49,25 +58,17 @@ const ServedMount& ServedOf(fuse_req_t request)
     return *static_cast<const ServedMount*>(fuse_req_userdata(request));
 }
 
-const IMountSource& SourceOf(fuse_req_t request)
+CMountVersions& VersionsOf(fuse_req_t request)
 {
-    return *ServedOf(request).source;
+    return *ServedOf(request).versions;
 }
 
-// The node of `inode`, or CMountTree::kNone for one this mount never gave out.
-uint32_t NodeOf(const IMountSource& archive, fuse_ino_t inode)
+struct stat NodeStatus(const CMountVersion& version, uint32_t id)
 {
-    return inode >= FUSE_ROOT_ID && inode - FUSE_ROOT_ID < archive.Tree().NodeCount()
-               ? static_cast<uint32_t>(inode - FUSE_ROOT_ID)
-               : CMountTree::kNone;
-}
-
-struct stat NodeStatus(const IMountSource& archive, uint32_t id)
-{
-    const MountNode& node = archive.Tree().Node(id);
-    const struct stat& file = archive.SourceStatus();
+    const MountNode& node = version.Tree().Node(id);
+    const struct stat& file = version.Source().SourceStatus();
     struct stat status = {};
-    status.st_ino = id + FUSE_ROOT_ID;
+    status.st_ino = version.InodeOf(id);
     status.st_mode = node.folder ? S_IFDIR | 0555 : S_IFREG | 0444;
     status.st_nlink = node.folder ? 2 + node.subfolders : 1;
     status.st_uid = file.st_uid;
@@ -81,21 +82,22 @@ struct stat NodeStatus(const IMountSource& archive, uint32_t id)
     return status;
 }
 
-// The folder node of `inode`; for any other inode replies ENOTDIR and gives CMountTree::kNone.
-uint32_t FolderOrReply(fuse_req_t request, const IMountSource& archive, fuse_ino_t inode)
+// The current version's folder node of `inode`; for any other inode replies ENOTDIR (ENOENT
+// for one no version has) and gives CMountTree::kNone.
+uint32_t FolderOrReply(fuse_req_t request, const CMountVersion& version, fuse_ino_t inode)
 {
-    const uint32_t id = NodeOf(archive, inode);
-    if (id != CMountTree::kNone && archive.Tree().Node(id).folder)
+    const uint32_t id = version.NodeOf(inode);
+    if (id != CMountTree::kNone && version.Tree().Node(id).folder)
         return id;
-    fuse_reply_err(request, ENOTDIR);
+    fuse_reply_err(request, id == CMountTree::kNone ? ENOENT : ENOTDIR);
     return CMountTree::kNone;
 }
 
-fuse_entry_param EntryOf(const IMountSource& archive, uint32_t id)
+fuse_entry_param EntryOf(const CMountVersion& version, uint32_t id)
 {
     fuse_entry_param entry = {};
-    entry.ino = id + FUSE_ROOT_ID;
-    entry.attr = NodeStatus(archive, id);
+    entry.ino = version.InodeOf(id);
+    entry.attr = NodeStatus(version, id);
     entry.attr_timeout = kCacheSeconds;
     entry.entry_timeout = kCacheSeconds;
     return entry;
@@ -117,40 +119,65 @@ void OnInit(void* data, fuse_conn_info* connection)
     }
 }
 
+// Names are looked up in the current version; what the kernel is given is noted before the
+// reply, so that a change of version can tell it to drop it.
 void OnLookup(fuse_req_t request, fuse_ino_t parent, const char* name)
 {
-    const IMountSource& archive = SourceOf(request);
-    const uint32_t folder = FolderOrReply(request, archive, parent);
+    CMountVersions& versions = VersionsOf(request);
+    const CMountVersions::CReading reading(versions);
+    CMountVersion& current = reading.Current();
+    const uint32_t folder = FolderOrReply(request, current, parent);
     if (folder == CMountTree::kNone)
         return;
-    const uint32_t child = archive.Tree().Child(folder, name);
+    const uint32_t child = current.Tree().Child(folder, name);
     if (child == CMountTree::kNone) {
         // Inode 0: the kernel keeps the miss for the timeout.
         fuse_entry_param miss = {};
-        miss.entry_timeout = kCacheSeconds;
+        miss.entry_timeout = versions.NoteMiss(parent, name) ? kCacheSeconds : 0;
         fuse_reply_entry(request, &miss);
         return;
     }
-    const fuse_entry_param entry = EntryOf(archive, child);
+    CMountVersions::NoteEntry(current, child);
+    const fuse_entry_param entry = EntryOf(current, child);
     fuse_reply_entry(request, &entry);
+}
+
+void OnForget(fuse_req_t request, fuse_ino_t inode, uint64_t count)
+{
+    {
+        const CMountVersions::CReading reading(VersionsOf(request));
+        CMountVersions::Forget(reading, inode, count);
+    }
+    fuse_reply_none(request);
+}
+
+void OnForgetMulti(fuse_req_t request, size_t count, fuse_forget_data* forgets)
+{
+    {
+        const CMountVersions::CReading reading(VersionsOf(request));
+        for (size_t i = 0; i < count; ++i)
+            CMountVersions::Forget(reading, forgets[i].ino, forgets[i].nlookup);
+    }
+    fuse_reply_none(request);
 }
 
 void OnGetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info*)
 {
-    const IMountSource& archive = SourceOf(request);
-    const uint32_t id = NodeOf(archive, inode);
-    if (id == CMountTree::kNone) {
+    const CMountVersions::CReading reading(VersionsOf(request));
+    uint32_t id = CMountTree::kNone;
+    const std::shared_ptr<CMountVersion> version = reading.Find(inode, id);
+    if (!version) {
         fuse_reply_err(request, ENOENT);
         return;
     }
-    const struct stat status = NodeStatus(archive, id);
+    const struct stat status = NodeStatus(*version, id);
     fuse_reply_attr(request, &status, kCacheSeconds);
 }
 
 void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 {
-    const IMountSource& archive = SourceOf(request);
-    if (FolderOrReply(request, archive, inode) == CMountTree::kNone)
+    const CMountVersions::CReading reading(VersionsOf(request));
+    if (FolderOrReply(request, reading.Current(), inode) == CMountTree::kNone)
         return;
     if (ServedOf(request).openDirNeedsNoReply) {
         fuse_reply_err(request, ENOSYS);
@@ -165,19 +192,20 @@ void OnOpenDir(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 // position of the next one.
 void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
-    const IMountSource& archive = SourceOf(request);
-    const uint32_t id = FolderOrReply(request, archive, inode);
+    const CMountVersions::CReading reading(VersionsOf(request));
+    const CMountVersion& current = reading.Current();
+    const uint32_t id = FolderOrReply(request, current, inode);
     if (id == CMountTree::kNone)
         return;
-    const MountNode& folder = archive.Tree().Node(id);
+    const MountNode& folder = current.Tree().Node(id);
     std::vector<char> buffer(size);
     size_t used = 0;
     std::string name;
     for (size_t position = static_cast<size_t>(offset); position < folder.children.size() + 2;
          ++position) {
         const uint32_t child = position == 0 ? id : position == 1 ? folder.parent : folder.children[position - 2];
-        name = position == 0 ? "." : position == 1 ? ".." : std::string(archive.Tree().Node(child).name);
-        const struct stat status = NodeStatus(archive, child);
+        name = position == 0 ? "." : position == 1 ? ".." : std::string(current.Tree().Node(child).name);
+        const struct stat status = NodeStatus(current, child);
         const size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used, name.c_str(),
                                                 &status, static_cast<off_t>(position + 1));
         if (needed > size - used)
@@ -189,13 +217,14 @@ void OnReadDir(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, 
 
 void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
 {
-    const IMountSource& archive = SourceOf(request);
-    const uint32_t id = NodeOf(archive, inode);
-    if (id == CMountTree::kNone) {
+    const CMountVersions::CReading reading(VersionsOf(request));
+    uint32_t id = CMountTree::kNone;
+    const std::shared_ptr<CMountVersion> version = reading.Find(inode, id);
+    if (!version) {
         fuse_reply_err(request, ENOENT);
         return;
     }
-    if (archive.Tree().Node(id).folder) {
+    if (version->Tree().Node(id).folder) {
         fuse_reply_err(request, EISDIR);
         return;
     }
@@ -212,16 +241,20 @@ void OnOpen(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info)
     fuse_reply_open(request, info);
 }
 
+// A file's inode is one version's, so a read gets that version's bytes, or EIO once they may
+// no longer be where it has them (its archive changed in place); an archive replaced by a
+// rename keeps its bytes for the reads of the files it showed. The version is kept, not the
+// reading: a read may wait for an edit, and its reply changes nothing a new version drops.
 void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*)
 {
-    const IMountSource& archive = SourceOf(request);
-    const uint32_t id = NodeOf(archive, inode);
-    if (id == CMountTree::kNone || archive.Tree().Node(id).folder || offset < 0) {
+    uint32_t id = CMountTree::kNone;
+    const std::shared_ptr<CMountVersion> version = CMountVersions::CReading(VersionsOf(request)).Find(inode, id);
+    if (!version || version->Tree().Node(id).folder || offset < 0) {
         fuse_reply_err(request, EINVAL);
         return;
     }
     IMountSource::ReadPlan plan;
-    const int error = archive.PlanRead(id, static_cast<uint64_t>(offset), size, plan);
+    const int error = version->Source().PlanRead(id, static_cast<uint64_t>(offset), size, plan);
     if (error != 0) {
         fuse_reply_err(request, error);
         return;
@@ -231,9 +264,10 @@ void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fus
                        plan.count);
         return;
     }
-    // The kernel splices the bytes from the descriptor. A truncation in the moment between
-    // PlanRead's check and the splice shortens this one reply instead of failing it; every
-    // later read sees the change and fails.
+    // The kernel splices the bytes from the descriptor while the plan holds the archive's
+    // shared lock, so no edit in place runs meanwhile. A truncation by a program that takes no
+    // lock, in the moment between PlanRead's check and the splice, shortens this one reply
+    // instead of failing it; every later read sees the change and fails.
     fuse_bufvec data = FUSE_BUFVEC_INIT(plan.count);
     data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
     data.buf[0].fd = plan.descriptor;
@@ -243,12 +277,13 @@ void OnRead(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fus
 
 void OnStatFs(fuse_req_t request, fuse_ino_t)
 {
-    const IMountSource& archive = SourceOf(request);
+    const CMountVersions::CReading reading(VersionsOf(request));
+    const CMountVersion& current = reading.Current();
     struct statvfs status = {};
     status.f_bsize = 4096;
     status.f_frsize = 4096;
-    status.f_blocks = (static_cast<uint64_t>(archive.SourceStatus().st_size) + 4095) / 4096;
-    status.f_files = archive.Tree().NodeCount();
+    status.f_blocks = (static_cast<uint64_t>(current.Source().SourceStatus().st_size) + 4095) / 4096;
+    status.f_files = current.Tree().NodeCount();
     status.f_namemax = CMountTree::kMaxComponentBytes;
     fuse_reply_statfs(request, &status);
 }
@@ -258,6 +293,8 @@ fuse_lowlevel_ops Operations()
     fuse_lowlevel_ops ops = {};
     ops.init = OnInit;
     ops.lookup = OnLookup;
+    ops.forget = OnForget;
+    ops.forget_multi = OnForgetMulti;
     ops.getattr = OnGetAttr;
     ops.opendir = OnOpenDir;
     ops.readdir = OnReadDir;
@@ -395,11 +432,13 @@ private:
     fuse_loop_config* m_pConfig;
 };
 
-// Serves `source`, opened and reported on already, at the mount point until it is unmounted.
-bool Serve(const IMountSource& source, const MountRequest& request, const std::string& shownName)
+// Serves `source`, opened and reported on already, at the mount point until it is unmounted,
+// and each version read after an edit of its archives.
+bool Serve(std::unique_ptr<IMountSource> source, const MountRequest& request, const std::string& shownName)
 {
+    CMountVersions versions(std::move(source));
     ServedMount served;
-    served.source = &source;
+    served.versions = &versions;
     const std::string mountPoint = AbsolutePath(request.mountPoint);
     struct stat status;
     if (mountPoint.empty() || ::stat(mountPoint.c_str(), &status) != 0) {
@@ -445,37 +484,54 @@ bool Serve(const IMountSource& source, const MountRequest& request, const std::s
         request.report("mount: not enough memory");
         return false;
     }
+    CEditFollower follower(versions, session.Session(), request.report);
+    if (!follower.Start()) {
+        request.report(std::string("mount: cannot follow the archive's edits: ") + std::strerror(errno));
+        return false;
+    }
     fuse_session_loop_mt(session.Session(), loop.Config());
     return true;
 }
 
+// Passes what recovery says on to the report.
+class CRecoveryReport : public IOperationCallback
+{
+public:
+    explicit CRecoveryReport(const std::function<void(const std::string&)>& report) : m_report(report) {}
+    void OnMessage(MessageKind, const std::string& text) override { m_report(text); }
+
+private:
+    const std::function<void(const std::string&)>& m_report;
+};
+
+// The mount opens the archive as every command does: an edit interrupted before is rolled
+// back first. While it serves it never writes: one interrupted then waits for a command.
 bool ServeArchive(const MountRequest& request)
 {
-    CMountedArchive archive;
+    CRecoveryReport recovery(request.report);
+    if (RecoverInterruptedWrites(request.archive, recovery) == Recovery::Refused)
+        return false;
+    std::unique_ptr<CMountedArchive> archive(new CMountedArchive);
     std::string reason;
-    if (!archive.Open(request.archive, reason)) {
+    if (!archive->Open(request.archive, request.decompress, reason)) {
         request.report(request.archive + ": " + reason);
         return false;
     }
-    for (const LeftOutEntry& left : archive.Tree().LeftOut())
-        request.report(EntryMessage(request.archive, left.entry, archive.EntryName(left.entry),
+    for (const LeftOutEntry& left : archive->Tree().LeftOut())
+        request.report(EntryMessage(request.archive, left.entry, archive->EntryName(left.entry),
                                     "left out: " + left.reason));
-    if (request.decompress && !archive.ShowUnpacked(reason)) {
-        request.report(request.archive + ": " + reason);
-        return false;
-    }
-    archive.SetReporter(request.report);
-    return Serve(archive, request, request.archive);
+    archive->SetReporter(request.report);
+    return Serve(std::move(archive), request, request.archive);
 }
 
 // The fsname is the first layer's path: a stack has no file of its own.
 bool ServeStack(const MountRequest& request)
 {
-    CMountedStack stack;
-    stack.Open(*request.stack, request.decompress, request.report);
-    stack.SetReporter(request.report);
+    std::unique_ptr<CMountedStack> stack(new CMountedStack);
+    stack->Open(*request.stack, request.decompress, request.report);
+    stack->SetReporter(request.report);
     const std::string shownName = request.stack->LayerCount() > 0 ? request.stack->Layer(0).path : "";
-    return Serve(stack, request, shownName);
+    return Serve(std::move(stack), request, shownName);
 }
 
 }  // namespace

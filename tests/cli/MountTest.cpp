@@ -1,9 +1,11 @@
 // mount under a real FUSE mount: the tree and bytes that extract writes, the hostile corpus,
-// readers in parallel, an archive truncated or replaced while mounted, and every way a mount
+// readers in parallel, edits while mounted (in place, by rename, of a stack's layers,
+// interrupted, in a loop under a reader), changes by other programs, and every way a mount
 // ends leaving neither process nor mount behind. Without FUSE the tests skip, saying why.
 #include "CliFixture.h"
 
 #include "HostileCorpus.h"
+#include "archive/EditJournalFormat.h"
 #include "engine/EntryNameRules.h"
 
 #include <set>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -103,6 +106,19 @@ int ReadError(const std::string& path, std::string* bytes = nullptr)
     if (bytes)
         *bytes = all;
     return error;
+}
+
+// Asks `condition` until it holds or a limit passes: what the kernel cached of a version goes
+// once the mount has seen the edit, moments after it commits.
+bool Eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 class MountTest : public CliTest
@@ -387,24 +403,28 @@ TEST_F(MountTest, ParallelReadersAllSeeTheEntriesBytes)
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
 }
 
-TEST_F(MountTest, AnArchiveChangedInPlaceGivesIoErrorsAndTheMountStaysUntilUnmounted)
+// Changes by programs that take no lock: the mount reads the archive again as it finds it and
+// shows what it can read; what it cannot read leaves the last tree, whose reads fail.
+TEST_F(MountTest, AnArchiveChangedInPlaceByAnotherProgramIsReadAgainOrItsReadsFail)
 {
     ArchiveBuilder archive;
     archive.Add("first.txt", "the first entry")
         .Add("second.txt", "the second entry")
         .Add("folder\\last.bin", GeneratedBytes(1 << 20, 9));
     const size_t lastOffset = archive.DataOffset(2);
+    const std::vector<std::string> before = {"first.txt", "folder", "second.txt"};
     const struct
     {
         const char* label;
         std::function<void(const std::string&)> change;
+        bool readable;  // the changed file is still an archive
     } cases[] = {
-        {"cut inside the last entry", [&](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(lastOffset + 100)), 0); }},
-        {"cut to nothing", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+        {"cut inside the last entry", [&](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(lastOffset + 100)), 0); }, true},
+        {"cut to nothing", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, false},
         {"rewritten with other bytes", [&](const std::string& path) {
              std::ofstream file(path, std::ios::binary | std::ios::trunc);
              file << std::string(archive.String().size(), 'z');
-         }},
+         }, false},
     };
     for (const auto& c : cases) {
         WriteDatedArchive(archive);
@@ -413,39 +433,269 @@ TEST_F(MountTest, AnArchiveChangedInPlaceGivesIoErrorsAndTheMountStaysUntilUnmou
         std::string bytes;
         EXPECT_EQ(ReadError(Work("mnt/first.txt"), &bytes), 0) << c.label;
         EXPECT_EQ(bytes, "the first entry") << c.label;
+        EXPECT_EQ(NamesIn("mnt/folder"), std::vector<std::string>{"last.bin"}) << c.label;
 
         c.change(Work("test.hog"));
-        // What was not read before fails, the bytes still in the file as well as those gone:
-        // the file is no longer the one the tree was read from.
-        EXPECT_EQ(ReadError(Work("mnt/folder/last.bin")), EIO) << c.label;
-        EXPECT_EQ(ReadError(Work("mnt/second.txt")), EIO) << c.label;
-        // What the kernel kept from before may still be read, as it was; never other bytes.
-        bytes.clear();
-        const int again = ReadError(Work("mnt/first.txt"), &bytes);
-        EXPECT_TRUE(again == EIO || (again == 0 && bytes == "the first entry")) << c.label << ": " << again;
-        // The folders still answer, and the mount goes when asked.
-        EXPECT_EQ(NamesIn("mnt"), (std::vector<std::string>{"first.txt", "folder", "second.txt"})) << c.label;
+        if (c.readable) {
+            // The entry whose data is cut is left out, as extract leaves it, and its folder too.
+            EXPECT_TRUE(Eventually([&] { return !fs::exists(Work("mnt/folder")); })) << c.label;
+            EXPECT_EQ(NamesIn("mnt"), (std::vector<std::string>{"first.txt", "second.txt"})) << c.label;
+            EXPECT_EQ(ReadError(Work("mnt/second.txt"), &bytes), 0) << c.label;
+            EXPECT_EQ(bytes, "the second entry") << c.label;
+            EXPECT_TRUE(Eventually([&] { return mount->Stderr().find("entry 2 \"folder\\last.bin\": left out: ") != std::string::npos; }))
+                << c.label << ": " << mount->Stderr();
+        } else {
+            EXPECT_TRUE(Eventually([&] { return mount->Stderr().find("the mount keeps the tree it read before") != std::string::npos; }))
+                << c.label << ": " << mount->Stderr();
+            // What was not read before fails: the file is no longer the one the tree was read from.
+            EXPECT_EQ(ReadError(Work("mnt/folder/last.bin")), EIO) << c.label;
+            EXPECT_EQ(ReadError(Work("mnt/second.txt")), EIO) << c.label;
+            // What the kernel kept from before may still be read, as it was; never other bytes.
+            bytes.clear();
+            const int again = ReadError(Work("mnt/first.txt"), &bytes);
+            EXPECT_TRUE(again == EIO || (again == 0 && bytes == "the first entry")) << c.label << ": " << again;
+            EXPECT_EQ(NamesIn("mnt"), before) << c.label;
+        }
         EXPECT_TRUE(mount->Running()) << c.label;
         EXPECT_EQ(mount->Unmount(), 0) << c.label << ": " << mount->Stderr();
         EXPECT_FALSE(IsMountPoint(Work("mnt"))) << c.label;
     }
 }
 
-TEST_F(MountTest, AnArchiveReplacedByARenameKeepsServingTheFileThatWasMounted)
+// Each edit as a shell runs it, on one mount whose every name, listing and file the kernel has
+// already cached: once the edit commits the mount shows what extract then writes. In place,
+// and as rewrites (a delete that would leave too much unused space, and a new archive moved
+// over the old one, as mv does).
+TEST_F(MountTest, EditsWhileMountedShowOnceTheyCommit)
 {
     ArchiveBuilder archive;
-    archive.Add("a.txt", "the mounted archive");
+    archive.Add("a.txt", "the first a")
+        .Add("b.txt", "b, to be deleted")
+        .Add("data\\c.txt", "c, to be renamed")
+        .Add("big.bin", GeneratedBytes(200000, 4));
+    WriteDatedArchive(archive);
+    WriteFile("new.txt", "a new entry");
+    WriteFile("longer.txt", "a replacement of another size");
+    ArchiveBuilder other;
+    other.Add("other\\only.txt", "the archive moved over the mounted one");
+    WriteArchive(other, "other.hog");
+    const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    // A miss of the name the first edit adds, for the kernel to keep.
+    struct stat status;
+    EXPECT_NE(::stat(Work("mnt/new.txt").c_str(), &status), 0);
+
+    const struct
+    {
+        std::vector<std::string> edit;
+        bool inPlace;
+    } edits[] = {
+        {{"add", "test.hog", "new.txt"}, true},
+        {{"add", "test.hog", "longer.txt", "--as", "a.txt"}, true},
+        {{"delete", "test.hog", "b.txt"}, true},
+        {{"rename", "test.hog", "data\\c.txt", "moved\\c.txt"}, true},
+        {{"delete", "test.hog", "big.bin"}, false},
+        {{"mv", Work("other.hog"), Work("test.hog")}, false},
+    };
+    for (const auto& e : edits) {
+        const std::string label = e.edit[0] + " " + e.edit[2];
+        // Every name looked up and every file read.
+        TreeBelow(Work("mnt"));
+        struct stat archiveBefore;
+        ASSERT_EQ(::stat(Work("test.hog").c_str(), &archiveBefore), 0);
+
+        if (e.edit[0] == "mv") {
+            ASSERT_EQ(RunQuietly(e.edit), 0) << label;
+        } else {
+            const CliResult result = Run(e.edit);
+            ASSERT_EQ(result.status, 0) << label << ": " << result.err;
+        }
+        struct stat archiveAfter;
+        ASSERT_EQ(::stat(Work("test.hog").c_str(), &archiveAfter), 0);
+        EXPECT_EQ(archiveAfter.st_ino == archiveBefore.st_ino, e.inPlace) << label;
+
+        RemoveFolder("out");
+        ASSERT_EQ(Run({"extract", "test.hog", "-C", "out"}).status, 0) << label;
+        const std::map<std::string, std::string> expected = TreeBelow(Work("out"));
+        EXPECT_TRUE(Eventually([&] { return TreeBelow(Work("mnt")) == expected; }))
+            << label << ": the mount does not show the edited archive";
+    }
+    EXPECT_EQ(TreeBelow(Work("mnt")).count("other/only.txt"), 1u);
+    EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
+}
+
+// A file open before an edit is a file of the version it was opened in: after a rename over
+// the archive it reads that version to the end; after an edit in place its bytes may have been
+// written over, so what the kernel does not hold already fails.
+TEST_F(MountTest, AFileOpenAcrossAnEditReadsItsOwnVersionOrFails)
+{
+    const std::string old = GeneratedBytes(4 << 20, 1);
+    const struct
+    {
+        const char* label;
+        std::vector<std::string> edit;
+        bool keepsItsBytes;
+    } cases[] = {
+        {"replaced by a rename", {"mv", Work("new.hog"), Work("test.hog")}, true},
+        {"edited in place", {"add", "test.hog", "big.bin"}, false},
+    };
+    for (const auto& c : cases) {
+        ArchiveBuilder archive;
+        archive.Add("big.bin", old);
+        WriteDatedArchive(archive);
+        ArchiveBuilder replacement;
+        replacement.Add("big.bin", GeneratedBytes(4 << 20, 2));
+        WriteArchive(replacement, "new.hog");
+        WriteFile("big.bin", GeneratedBytes(4 << 20, 2));
+        const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+        ASSERT_TRUE(mount->Mounted()) << c.label << ": " << mount->Stderr();
+
+        const int fd = ::open(Work("mnt/big.bin").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << c.label;
+        char first[4096];
+        ASSERT_EQ(::pread(fd, first, sizeof first, 0), static_cast<ssize_t>(sizeof first)) << c.label;
+        if (c.edit[0] == "mv")
+            ASSERT_EQ(RunQuietly(c.edit), 0) << c.label;
+        else
+            ASSERT_EQ(Run(c.edit).status, 0) << c.label;
+        EXPECT_TRUE(Eventually([&] { return ReadFile("mnt/big.bin") == GeneratedBytes(4 << 20, 2); })) << c.label;
+
+        // The end of the file, which read-ahead has not reached.
+        std::string rest(1 << 20, '\0');
+        const ssize_t got = ::pread(fd, &rest[0], rest.size(), static_cast<off_t>(old.size() - rest.size()));
+        const int error = got < 0 ? errno : 0;
+        ::close(fd);
+        if (c.keepsItsBytes) {
+            EXPECT_EQ(got, static_cast<ssize_t>(rest.size())) << c.label << ": " << std::strerror(error);
+            EXPECT_TRUE(rest == old.substr(old.size() - rest.size())) << c.label;
+        } else {
+            EXPECT_EQ(got, -1) << c.label;
+            EXPECT_EQ(error, EIO) << c.label;
+        }
+        EXPECT_EQ(mount->Unmount(), 0) << c.label << ": " << mount->Stderr();
+    }
+}
+
+// One reader reads a file over and over, past the kernel's pages (O_DIRECT) so that every read
+// reaches the mount, while its entry is replaced by one or the other of two versions of the
+// same size, which an edit in place writes over each other's bytes: every read gets one
+// version whole (or the start of one, where a later piece failed) or fails, never a mix, and
+// the mount ends on the last version.
+TEST_F(MountTest, ReadsDuringALoopOfEditsGetOneVersionWholeOrFail)
+{
+    const std::string versions[] = {GeneratedBytes(1 << 20, 11), GeneratedBytes(1 << 20, 12)};
+    WriteFile("v0.bin", versions[0]);
+    WriteFile("v1.bin", versions[1]);
+    ArchiveBuilder archive;
+    archive.Add("file.bin", versions[0]).Add("other.txt", "stays");
     WriteDatedArchive(archive);
     const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
     ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
 
-    // The way the edits replace an archive: a new file renamed over the old one.
-    WriteFile("new.txt", "the new archive's entry");
-    const CliResult add = Run({"add", "test.hog", "new.txt", "--as", "a.txt"});
-    ASSERT_EQ(add.status, 0) << add.err;
-    std::string bytes;
-    EXPECT_EQ(ReadError(Work("mnt/a.txt"), &bytes), 0);
-    EXPECT_EQ(bytes, "the mounted archive");
+    std::atomic<bool> editing{true};
+    std::atomic<int> whole{0}, failed{0}, mixed{0};
+    std::thread reader([&] {
+        const size_t size = versions[0].size();
+        std::unique_ptr<char[]> buffer(new char[size + 4096]);
+        char* bytes = buffer.get() + (4096 - reinterpret_cast<uintptr_t>(buffer.get()) % 4096) % 4096;
+        while (editing) {
+            const int fd = ::open(Work("mnt/file.bin").c_str(), O_RDONLY | O_DIRECT);
+            if (fd < 0) {
+                ++failed;
+                continue;
+            }
+            const ssize_t got = ::pread(fd, bytes, size, 0);
+            ::close(fd);
+            if (got < 0)
+                ++failed;
+            else if (std::memcmp(bytes, versions[0].data(), static_cast<size_t>(got)) == 0 ||
+                     std::memcmp(bytes, versions[1].data(), static_cast<size_t>(got)) == 0)
+                ++whole;
+            else
+                ++mixed;
+        }
+    });
+    constexpr int kEdits = 16;
+    for (int i = 1; i <= kEdits; ++i) {
+        const CliResult add = Run({"add", "test.hog", "v" + std::to_string(i % 2) + ".bin", "--as", "file.bin"});
+        EXPECT_EQ(add.status, 0) << add.err;
+    }
+    editing = false;
+    reader.join();
+    EXPECT_EQ(mixed.load(), 0) << whole.load() << " whole, " << failed.load() << " failed";
+    EXPECT_GT(whole.load(), 0);
+    EXPECT_TRUE(Eventually([&] { return ReadFile("mnt/file.bin") == versions[kEdits % 2]; }));
+    EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
+}
+
+// An edit killed halfway leaves its journal and a torn archive: the mount keeps its tree and
+// fails every read it has not served before, until a command rolls the edit back; then the
+// archive as it was shows again. A journal torn itself (killed while writing it) is thrown
+// away by that command and the archive, never changed, reads again. A mount started beside
+// such a journal rolls the edit back itself.
+TEST_F(MountTest, AnInterruptedEditFailsReadsUntilACommandRollsItBack)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "the a entry").Add("b.txt", "the b entry, torn by the edit");
+    const std::string image = archive.String();
+    const size_t bOffset = archive.DataOffset(1);
+    const size_t bSize = std::string("the b entry, torn by the edit").size();
+    const struct
+    {
+        const char* label;
+        bool tornJournal;
+    } cases[] = {{"rolled back", false}, {"torn journal thrown away", true}};
+    // As an edit in place does it: the journal with the old bytes first, then the archive.
+    const auto interrupt = [&](bool tornJournal) {
+        std::string journal(kJournalHeaderSize, '\0');
+        if (tornJournal) {
+            journal = std::string(kJournalMagic, sizeof kJournalMagic);
+        } else {
+            EncodeJournalHeader({image.size(), image.size(), 1}, reinterpret_cast<unsigned char*>(&journal[0]));
+            std::string record(kJournalRecordHeaderSize, '\0');
+            const ByteRange range{bOffset, bSize};
+            EncodeJournalRecord(range, reinterpret_cast<const unsigned char*>(image.data() + bOffset),
+                                reinterpret_cast<unsigned char*>(&record[0]));
+            journal += record + image.substr(bOffset, bSize);
+        }
+        WriteFile("test.hog.journal", journal);
+        if (!tornJournal) {
+            std::fstream file(Work("test.hog"), std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(bOffset));
+            file << std::string(bSize, '#');
+        }
+    };
+    for (const auto& c : cases) {
+        WriteDatedArchive(archive);
+        const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+        ASSERT_TRUE(mount->Mounted()) << c.label << ": " << mount->Stderr();
+        ASSERT_EQ(NamesIn("mnt"), (std::vector<std::string>{"a.txt", "b.txt"})) << c.label;
+
+        interrupt(c.tornJournal);
+        EXPECT_EQ(ReadError(Work("mnt/b.txt")), EIO) << c.label;
+        EXPECT_EQ(ReadError(Work("mnt/a.txt")), EIO) << c.label;
+        EXPECT_EQ(NamesIn("mnt"), (std::vector<std::string>{"a.txt", "b.txt"})) << c.label;
+
+        const CliResult list = Run({"list", "test.hog"});
+        EXPECT_EQ(list.status, 0) << c.label << ": " << list.err;
+        EXPECT_FALSE(Exists("test.hog.journal")) << c.label;
+        EXPECT_EQ(ReadFile("test.hog"), image) << c.label;
+        EXPECT_TRUE(Eventually([&] {
+            std::string bytes;
+            return ReadError(Work("mnt/b.txt"), &bytes) == 0 && bytes == "the b entry, torn by the edit";
+        })) << c.label;
+        EXPECT_EQ(ReadFile("mnt/a.txt"), "the a entry") << c.label;
+        EXPECT_EQ(mount->Unmount(), 0) << c.label << ": " << mount->Stderr();
+    }
+
+    // A mount that starts beside an interrupted edit rolls it back first, as every command does.
+    WriteDatedArchive(archive);
+    interrupt(false);
+    const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    EXPECT_EQ(ReadFile("mnt/b.txt"), "the b entry, torn by the edit");
+    EXPECT_FALSE(Exists("test.hog.journal"));
+    EXPECT_THAT(mount->Stderr(), HasSubstr("test.hog: an edit was interrupted; rolled back"));
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
 }
 
@@ -615,6 +865,41 @@ TEST_F(MountTest, StackShowsEachWinnerFromItsLayerAsExtractOverTheStackWritesIt)
     // A loose file is read as it is at each read, and no longer once its size is not the one shown.
     WriteFile("mod/Data/INI/x.ini", "now longer than it was when mounted");
     EXPECT_EQ(ReadError(Work("mnt/Data/INI/x.ini")), EIO);
+    EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
+}
+
+// Each archive layer follows its edits: a new entry in the lowest layer, and a replacement in
+// the top one of the copy that wins, show as extract over the same stack then writes them.
+TEST_F(MountTest, AStackShowsTheEditsOfItsLayers)
+{
+    ArchiveBuilder patch;
+    patch.Add("art\\a.tga", "patched art");
+    WriteDatedArchive(patch, "patch.big");
+    ArchiveBuilder base;
+    base.Add("ART\\A.TGA", "old art").Add("readme.txt", "base readme");
+    WriteDatedArchive(base, "base.big");
+    WriteFile("added.txt", "added to the base");
+    WriteFile("newer.tga", "newer art in the patch");
+    const std::vector<std::string> layers = {"-L", "patch.big"};
+    const std::unique_ptr<CMountProcess> mount = Mount("base.big", layers);
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    ASSERT_EQ(ReadFile("mnt/art/a.tga"), "patched art");
+
+    const std::vector<std::vector<std::string>> edits = {
+        {"add", "base.big", "added.txt", "--as", "extra\\added.txt"},
+        {"add", "patch.big", "newer.tga", "--as", "art\\a.tga"},
+    };
+    for (const std::vector<std::string>& edit : edits) {
+        TreeBelow(Work("mnt"));
+        const CliResult result = Run(edit);
+        ASSERT_EQ(result.status, 0) << result.err;
+        RemoveFolder("out");
+        ASSERT_LT(Run({"extract", "-C", "out", "-L", "patch.big", "-L", "base.big"}).status, 2);
+        const std::map<std::string, std::string> expected = TreeBelow(Work("out"));
+        EXPECT_TRUE(Eventually([&] { return TreeBelow(Work("mnt")) == expected; })) << edit[1];
+    }
+    EXPECT_EQ(ReadFile("mnt/art/a.tga"), "newer art in the patch");
+    EXPECT_EQ(ReadFile("mnt/extra/added.txt"), "added to the base");
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
 }
 
