@@ -90,11 +90,21 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     for (const ArchiveEdit::Rename& rename : edit.renames)
         byKey.emplace(NameKey(rename.name, edit.gameNames), std::vector<size_t>());
     if (!byKey.empty()) {
+        // A key is as long as its name: only names of a length asked for need one.
+        std::vector<bool> lengthAsked;
+        for (const auto& asked : byKey) {
+            if (asked.first.size() >= lengthAsked.size())
+                lengthAsked.resize(asked.first.size() + 1, false);
+            lengthAsked[asked.first.size()] = true;
+        }
         std::string key;
         for (size_t i = 0; i < count; ++i) {
             if (gone[i])
                 continue;
-            NameKeyInto(nameOf(i), edit.gameNames, key);
+            const std::string_view name = nameOf(i);
+            if (name.size() >= lengthAsked.size() || !lengthAsked[name.size()])
+                continue;
+            NameKeyInto(name, edit.gameNames, key);
             const auto holders = byKey.find(key);
             if (holders != byKey.end())
                 holders->second.push_back(i);
