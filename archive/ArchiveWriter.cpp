@@ -10,8 +10,7 @@
 
 #include "archive/ArchiveWriter.h"
 
-#include "archive/ArchiveLayout.h"
-#include "archive/ByteOrder.h"
+#include <algorithm>
 
 
 std::string DefaultIndexDataBlock(ArchiveFormat format)
@@ -32,22 +31,10 @@ void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
                          const std::string& block, const ArchiveWords& words,
                          unsigned char* out)
 {
-    const char* signature = FormatSignature(format);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(signature[i]);
-    PutLittleEndian32(out + kFileSizeWordOffset, words.fileSize);
-    PutBigEndian32(out + kCountOffset, static_cast<uint32_t>(entries.size()));
-    PutBigEndian32(out + kFirstDataWordOffset, words.firstData - 1);
-    uint64_t cursor = kHeaderSize;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const PlannedEntry& entry = entries[i];
-        PutBigEndian32(out + cursor + kRecordDataOffsetOffset, offsets[i]);
-        PutBigEndian32(out + cursor + kRecordDataSizeOffset, static_cast<uint32_t>(entry.size));
-        entry.name.copy(reinterpret_cast<char*>(out + cursor + kRecordNameOffset), entry.name.size());
-        out[cursor + kRecordNameOffset + entry.name.size()] = 0;
-        cursor += kMinRecordSize + entry.name.size();
-    }
-    block.copy(reinterpret_cast<char*>(out + cursor), block.size());
+    EmitHeaderAndIndex(entries, offsets, format, block, words,
+                       [out](uint64_t at, const unsigned char* bytes, size_t size) {
+                           std::copy(bytes, bytes + size, out + at);
+                       });
 }
 
 bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,

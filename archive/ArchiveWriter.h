@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/ArchiveLayout.h"
+#include "archive/ByteOrder.h"
 #include "archive/IndexReader.h"
 
 #include <cstdint>
@@ -40,8 +42,14 @@ struct ArchiveWords
     uint32_t firstData = 0;
 };
 
-// Writes the header, the records of `entries` with their data at `offsets`, and `block` after
-// them, to `out`, which holds IndexEnd(entries) + block.size() bytes.
+// Gives the header, the records of `entries` with their data at `offsets`, and `block` after
+// them, to `put(position, bytes, size)` piece by piece, in file order from byte 0.
+template <class Put>
+void EmitHeaderAndIndex(const std::vector<PlannedEntry>& entries,
+                        const std::vector<uint32_t>& offsets, ArchiveFormat format,
+                        const std::string& block, const ArchiveWords& words, Put&& put);
+
+// The same into `out`, which holds IndexEnd(entries) + block.size() bytes.
 void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
                          const std::vector<uint32_t>& offsets, ArchiveFormat format,
                          const std::string& block, const ArchiveWords& words,
@@ -52,3 +60,31 @@ void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
 // the index and the first entry's data.
 bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
                  const std::string& block, ArchivePlan& plan);
+
+template <class Put>
+void EmitHeaderAndIndex(const std::vector<PlannedEntry>& entries,
+                        const std::vector<uint32_t>& offsets, ArchiveFormat format,
+                        const std::string& block, const ArchiveWords& words, Put&& put)
+{
+    unsigned char header[kHeaderSize];
+    const char* signature = FormatSignature(format);
+    for (int i = 0; i < 4; ++i)
+        header[i] = static_cast<unsigned char>(signature[i]);
+    PutLittleEndian32(header + kFileSizeWordOffset, words.fileSize);
+    PutBigEndian32(header + kCountOffset, static_cast<uint32_t>(entries.size()));
+    PutBigEndian32(header + kFirstDataWordOffset, words.firstData - 1);
+    put(uint64_t(0), header, sizeof header);
+    uint64_t cursor = kHeaderSize;
+    static const unsigned char kEnd = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        unsigned char numbers[kRecordNameOffset];
+        PutBigEndian32(numbers + kRecordDataOffsetOffset, offsets[i]);
+        PutBigEndian32(numbers + kRecordDataSizeOffset, static_cast<uint32_t>(entries[i].size));
+        put(cursor, numbers, sizeof numbers);
+        const std::string_view name = entries[i].name;
+        put(cursor + kRecordNameOffset, reinterpret_cast<const unsigned char*>(name.data()), name.size());
+        put(cursor + kRecordNameOffset + name.size(), &kEnd, size_t(1));
+        cursor += kMinRecordSize + name.size();
+    }
+    put(cursor, reinterpret_cast<const unsigned char*>(block.data()), block.size());
+}

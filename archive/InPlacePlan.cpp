@@ -58,26 +58,52 @@ std::vector<Gap> GapsBetween(std::vector<ByteRange> kept, uint64_t dataStart, ui
     return gaps;
 }
 
-std::vector<ByteRange> ChangedRanges(const std::vector<unsigned char>& region,
-                                     const unsigned char* view, uint64_t length)
+// Collects the bytes of the new header and index that differ from the old file's, given in
+// file order: ranges closer than kWriteMergeGap are joined (with the old bytes between, which
+// they equal), so the journal and the writes come in a few pieces.
+class CChangedBytes
 {
-    std::vector<ByteRange> ranges;
-    constexpr uint64_t kBlock = 64;  // equal blocks are passed over with one comparison each
-    for (uint64_t i = 0; i < region.size(); ++i) {
-        if (i % kBlock == 0 && i + kBlock <= std::min<uint64_t>(region.size(), length) &&
-            std::memcmp(region.data() + i, view + i, kBlock) == 0) {
-            i += kBlock - 1;
-            continue;
-        }
-        if (i < length && region[i] == view[i])
-            continue;
-        if (!ranges.empty() && i - (ranges.back().offset + ranges.back().size) < kWriteMergeGap)
-            ranges.back().size = i + 1 - ranges.back().offset;
-        else
-            ranges.push_back({i, 1});
+public:
+    CChangedBytes(const unsigned char* view, uint64_t length, InPlaceLayout& layout)
+        : m_view(view), m_length(length), m_ranges(layout.regionWrites), m_bytes(layout.regionBytes)
+    {
     }
-    return ranges;
-}
+
+    void operator()(uint64_t at, const unsigned char* bytes, size_t size)
+    {
+        if (at + size <= m_length && std::memcmp(m_view + at, bytes, size) == 0)
+            return;
+        size_t first = 0;
+        while (first < size && at + first < m_length && bytes[first] == m_view[at + first])
+            ++first;
+        size_t last = size;
+        while (last > first && at + last <= m_length && bytes[last - 1] == m_view[at + last - 1])
+            --last;
+        Add(at + first, bytes + first, last - first);
+    }
+
+private:
+    void Add(uint64_t at, const unsigned char* bytes, size_t size)
+    {
+        if (!m_ranges.empty()) {
+            ByteRange& back = m_ranges.back();
+            const uint64_t end = back.offset + back.size;
+            if (at - end < kWriteMergeGap) {
+                m_bytes.insert(m_bytes.end(), m_view + end, m_view + at);
+                m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+                back.size = at + size - back.offset;
+                return;
+            }
+        }
+        m_ranges.push_back({at, size});
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    }
+
+    const unsigned char* m_view;
+    uint64_t m_length;
+    std::vector<ByteRange>& m_ranges;
+    std::vector<unsigned char>& m_bytes;
+};
 
 }  // namespace
 
@@ -191,11 +217,13 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     }
     firstData = std::max(firstData, dataStart - block.size());
     const uint64_t regionEnd = std::max(dataStart, std::min(lowestData, shape.firstData));
-    layout.region.assign(static_cast<size_t>(regionEnd), 0);
-    WriteHeaderAndIndex(planned, layout.offsets, format, block,
-                        {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
-                        layout.region.data());
-    layout.regionWrites = ChangedRanges(layout.region, view, length);
+    CChangedBytes changed(view, length, layout);
+    EmitHeaderAndIndex(planned, layout.offsets, format, block,
+                       {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
+                       changed);
+    static const unsigned char kZeros[4096] = {};
+    for (uint64_t at = dataStart; at < regionEnd; at += sizeof kZeros)
+        changed(at, kZeros, static_cast<size_t>(std::min<uint64_t>(sizeof kZeros, regionEnd - at)));
     // What no data covers: the gaps left between the data, and the end past the last of it.
     layout.unusedBytes = layout.length - std::min(tail, layout.length);
     for (const Gap& gap : gaps)

@@ -31,10 +31,11 @@ struct InPlaceLayout
     std::vector<uint32_t> offsets;    // each entry's data offset, in EditLayout::entries order
     std::vector<PlacedData> placed;   // the data to write, in file order
     size_t moved = 0;                 // old entries among `placed`
-    // The new bytes from 0 (header, index, block, zeros over what is left of the old index),
-    // and the ranges of them that differ from the old file, which alone are written.
-    std::vector<unsigned char> region;
+    // The ranges of the new header, index, block and zeros over what is left of the old index
+    // that differ from the old file, which alone are written, and their new bytes one range
+    // after another.
     std::vector<ByteRange> regionWrites;
+    std::vector<unsigned char> regionBytes;
     uint64_t length = 0;       // the archive's length after the edit (never shorter than before)
     uint64_t unusedBytes = 0;  // bytes after the header, index and block that no data covers
 };

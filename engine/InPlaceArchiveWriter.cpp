@@ -61,10 +61,11 @@ CopyResult WriteEdit(const std::string& target, platform::COutputFile& out,
             return copied;
         progress.Advance(0, 1);
     }
+    const unsigned char* bytes = layout.regionBytes.data();
     for (const ByteRange& range : layout.regionWrites) {
-        if (!out.SeekTo(range.offset, error) ||
-            !out.Write(layout.region.data() + range.offset, range.size, error))
+        if (!out.SeekTo(range.offset, error) || !out.Write(bytes, range.size, error))
             return failed();
+        bytes += range.size;
         progress.Advance(range.size, 0);
     }
     return out.Flush(error) ? CopyResult::Copied : failed();

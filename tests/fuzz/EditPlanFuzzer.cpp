@@ -6,6 +6,7 @@
 // which one is renamed, and how many additions there are, named after existing entries (to
 // replace them) or new.
 
+#include "archive/ArchiveShape.h"
 #include "archive/EditPlan.h"
 #include "archive/InPlacePlan.h"
 #include "archive/IndexReader.h"
@@ -116,17 +117,22 @@ void CheckInPlace(const uint8_t* data, size_t size, ArchiveFormat format, const 
             image.replace(static_cast<size_t>(placed.offset), static_cast<size_t>(entry.size),
                           static_cast<size_t>(entry.size), AdditionByte(entry.source));
     }
+    size_t written = 0;
     for (const ByteRange& range : inPlace.regionWrites) {
-        Check(range.offset + range.size <= inPlace.region.size());
+        Check(range.offset + range.size <= inPlace.length);
+        Check(written + range.size <= inPlace.regionBytes.size());
         image.replace(static_cast<size_t>(range.offset), static_cast<size_t>(range.size),
-                      reinterpret_cast<const char*>(inPlace.region.data()) + range.offset,
+                      reinterpret_cast<const char*>(inPlace.regionBytes.data()) + written,
                       static_cast<size_t>(range.size));
+        written += static_cast<size_t>(range.size);
     }
-    // Only what the writes list differs from the new region.
-    Check(image.compare(0, inPlace.region.size(),
-                        reinterpret_cast<const char*>(inPlace.region.data()), inPlace.region.size()) == 0);
+    Check(written == inPlace.regionBytes.size());
 
     const ArchiveIndex back = ReadBack(image, format, layout);
+    const auto* view = reinterpret_cast<const unsigned char*>(image.data());
+    const HeaderWords words =
+        ReadHeaderWords(view, image.size(), DescribeArchiveShape(view, image.size(), back));
+    Check(words.fileSizeMatches && words.firstDataMatches);
     for (int32_t i = 0; i < back.count; ++i) {
         const EditedEntry& planned = layout.entries[static_cast<size_t>(i)];
         const ArchiveEntry& entry = back.entries[i];
