@@ -27,7 +27,7 @@ bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std
 {
     CRecoveryNotes notes;
     if (RecoverInterruptedWrites(path, callback ? *callback : notes) == Recovery::Refused) {
-        reason = notes.error.empty() ? "an interrupted edit cannot be rolled back" : notes.error;
+        reason = notes.error.empty() ? "not read until the interrupted edit is rolled back" : notes.error;
         return false;
     }
     std::string error;
