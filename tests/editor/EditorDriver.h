@@ -3,6 +3,7 @@
 // their messages, files dropped as Explorer drops them, and its dialogs answered.
 #pragma once
 
+#include "CommonDialogs.h"
 #include "DesktopProcess.h"
 #include "DesktopWindows.h"
 #include "RemoteListView.h"
