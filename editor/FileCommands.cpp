@@ -369,7 +369,7 @@ void CMainWindow::OnWorkDone()
         ::DestroyWindow(m_progress);
         m_progress = nullptr;
     }
-    UpdateMenus();
+    // The toolbar says the window is free only once the result is in.
     if (finish)
         finish(status, work->Callback());
     UpdateMenus();

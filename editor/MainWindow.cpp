@@ -598,11 +598,16 @@ void CMainWindow::RebuildRows()
 
 std::vector<size_t> CMainWindow::SelectedSlots() const
 {
+    // An owner-data list keeps its selection as ranges, which may reach past rows that are
+    // gone; only rows that exist count, each once.
     std::vector<size_t> slots;
-    for (int row = ListView_GetNextItem(m_list, -1, LVNI_SELECTED); row >= 0;
-         row = ListView_GetNextItem(m_list, row, LVNI_SELECTED)) {
-        if (static_cast<size_t>(row) < m_view.Count())
-            slots.push_back(m_view.SlotAt(static_cast<size_t>(row)));
+    for (int row = ListView_GetNextItem(m_list, -1, LVNI_SELECTED);
+         row >= 0 && static_cast<size_t>(row) < m_view.Count();) {
+        slots.push_back(m_view.SlotAt(static_cast<size_t>(row)));
+        const int next = ListView_GetNextItem(m_list, row, LVNI_SELECTED);
+        if (next <= row)
+            break;
+        row = next;
     }
     return slots;
 }

@@ -14,7 +14,6 @@ INT_PTR CALLBACK QuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
     case WM_INITDIALOG:
         ::SetDlgItemTextA(dialog, IDC_QUESTION, reinterpret_cast<const Question*>(lParam)->text.c_str());
-        ::MessageBeep(MB_ICONQUESTION);
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {

@@ -283,10 +283,15 @@ HWND EditorProgram::WaitForDialogWith(int controlId, DWORD timeoutMs) const
         timeoutMs, "the editor's dialog with control " + std::to_string(controlId));
 }
 
-void EditorProgram::Answer(HWND dialog, int buttonId)
+void EditorProgram::Press(HWND dialog, int buttonId)
 {
     desktop::Sync(dialog);
     PostClick(ControlOf(dialog, buttonId));
+}
+
+void EditorProgram::Answer(HWND dialog, int buttonId)
+{
+    Press(dialog, buttonId);
     WaitForWindowGone(dialog, kDefaultTimeoutMs, "the editor's dialog");
     desktop::Sync(m_main);
 }

@@ -64,6 +64,8 @@ public:
     // The editor's own questions, up now or within the timeout; null when none.
     HWND WaitForDialogWith(int controlId, DWORD timeoutMs = kDefaultTimeoutMs) const;
     void Answer(HWND dialog, int buttonId);
+    // Presses the button once the dialog is ready, and returns at once (the program may end).
+    void Press(HWND dialog, int buttonId);
 
     DWORD WaitForExit(DWORD timeoutMs = kDefaultTimeoutMs) { return m_process.WaitForExit(timeoutMs); }
     void Sync() const { desktop::Sync(m_main); }
