@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "TestScratchName.h"
+#include "editor/Resource.h"
 #include "engine/OpenedArchive.h"
 
 #include <filesystem>
@@ -72,7 +73,10 @@ desktop::EditorProgram& EditorTest::Launch(const std::string& arguments)
 {
     m_app.reset();
     m_app = std::make_unique<desktop::EditorProgram>(g_exePath, arguments);
-    m_app->WaitIdle();
+    // Idle, or asking something about what it was given.
+    desktop::WaitUntil([&] { return m_app->IsCommandEnabled(ID_FILE_OPEN) || FindMessageBox(m_app->ProcessId()); },
+                       desktop::kDefaultTimeoutMs, "the editor to start");
+    m_app->Sync();
     return *m_app;
 }
 

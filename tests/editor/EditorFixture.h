@@ -34,7 +34,8 @@ protected:
     std::string WriteArchive(const ArchiveBuilder& archive, const std::string& name = "test.big") const;
     std::string WriteFile(const std::string& relative, const std::string& bytes) const;
 
-    // Starts the editor with `arguments` (quoted paths, say) and waits until it is idle.
+    // Starts the editor with `arguments` (quoted paths, say) and waits until it is idle or
+    // shows a message box.
     desktop::EditorProgram& Launch(const std::string& arguments = "");
     // Starts it on `archive` and waits for its rows.
     desktop::EditorProgram& LaunchOn(const std::string& archive);
