@@ -7,55 +7,42 @@
 #include "engine/PackedEntry.h"
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A folder of scratch files for entries whose packing changes; removed with what is in it.
-class CScratchFolder
+// Scratch files for entries whose packing changes, in the system's folder for temporary
+// files; removed when the save ends, however it ends.
+class CScratchFiles
 {
 public:
-    ~CScratchFolder()
+    ~CScratchFiles()
     {
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            fs::remove_all(m_path, ignored);
-        }
+        for (const std::string& path : m_paths)
+            platform::RemoveFileQuietly(path);
     }
     bool Write(const uint8_t* data, size_t size, std::string& path, std::string& error)
     {
-        std::error_code failure;
-        if (m_path.empty()) {
-            const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-            const fs::path folder = fs::temp_directory_path(failure) /
-                                    ("TarnquilEditor-" + std::to_string(stamp));
-            if (failure || !fs::create_directories(folder, failure)) {
-                error = "cannot make a scratch folder: " + failure.message();
-                return false;
-            }
-            m_path = folder;
-        }
-        path = (m_path / std::to_string(m_nFiles++)).string();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.close();
-        if (!out) {
-            error = "cannot write the scratch file " + path;
+        const char* folder = std::getenv("TEMP");
+        if (folder == nullptr || *folder == '\0')
+            folder = std::getenv("TMPDIR");
+        std::string base = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path = base + "/TarnquilEditor-" + std::to_string(stamp) + "-" + std::to_string(m_paths.size()) + ".tmp";
+        platform::COutputFile out;
+        if (!out.CreateNew(path, error))
             return false;
-        }
-        return true;
+        m_paths.push_back(path);
+        return out.Write(data, size, error) && out.Close(error);
     }
 
 private:
-    fs::path m_path;
-    size_t m_nFiles = 0;
+    std::vector<std::string> m_paths;
 };
 
 // Where the bytes of one entry to be written come from.
@@ -127,7 +114,7 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
             return NameBefore(table.Slot(a).name.c_str(), table.Slot(b).name.c_str());
         });
 
-    CScratchFolder scratch;
+    CScratchFiles scratch;
     std::vector<Source> sources;
     std::vector<SourceFile> packFiles;
     sources.reserve(slots.size());
