@@ -16,7 +16,7 @@
 namespace {
 
 const char* const kColumnTitles[] = {"Name", "Size", "Stored Size", "Compressed", "Offset", "Change"};
-const int kDefaultWidths[] = {320, 90, 90, 80, 90, 80};
+const int kDefaultWidths[] = {300, 80, 84, 84, 80, 72};
 const int kColumnFormats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_RIGHT,
                               LVCFMT_LEFT};
 
@@ -103,6 +103,7 @@ bool CMainWindow::Create(int show)
     if (!::RegisterClassExA(&windowClass))
         return false;
     m_accelerators = ::LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_EDITOR));
+    m_dpi = WindowDpi(nullptr);
     m_settings.Load();
     m_table.Reset(ArchiveFormat::Bigf);
 
@@ -111,7 +112,7 @@ bool CMainWindow::Create(int show)
     HWND window = ::CreateWindowExA(
         WS_EX_ACCEPTFILES, kClassName, "Tarnquil Editor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
         placed ? place.left : CW_USEDEFAULT, placed ? place.top : CW_USEDEFAULT,
-        placed ? place.right - place.left : 900, placed ? place.bottom - place.top : 600, nullptr,
+        placed ? place.right - place.left : Scale(1040), placed ? place.bottom - place.top : Scale(640), nullptr,
         nullptr, instance, this);
     if (window == nullptr)
         return false;
@@ -323,7 +324,7 @@ void CMainWindow::Layout()
 
     const int top = barHeight + gap / 2;
     const int paneHeight = std::max(height - statusHeight - top, 0);
-    const int treeWidth = std::max(width / 4, Scale(120));
+    const int treeWidth = std::min(std::max(width / 4, Scale(120)), Scale(240));
     ::MoveWindow(m_tree, 0, top, treeWidth, paneHeight, TRUE);
     ::MoveWindow(m_list, treeWidth + gap / 2, top, std::max(width - treeWidth - gap / 2, 0), paneHeight, TRUE);
 }
