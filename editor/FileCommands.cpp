@@ -73,40 +73,41 @@ struct ReadResult
 
 }  // namespace
 
-bool CMainWindow::ConfirmDiscard()
+void CMainWindow::ThenDiscard(std::function<void()> next)
 {
-    if (!m_table.Modified())
-        return true;
-    switch (AskAboutUnsavedChanges(m_hWnd, m_path.empty() ? std::string("the new archive") : m_path,
-                                   m_table.PendingChanges())) {
-    case UnsavedAnswer::DontSave: return true;
-    case UnsavedAnswer::Cancel: return false;
-    case UnsavedAnswer::Save: break;
+    if (m_table.Modified()) {
+        switch (AskAboutUnsavedChanges(m_hWnd, m_path.empty() ? std::string("the new archive") : m_path,
+                                       m_table.PendingChanges())) {
+        case UnsavedAnswer::Cancel: return;
+        case UnsavedAnswer::Save:
+            m_afterSave = std::move(next);
+            OnSave(m_path.empty());
+            return;
+        case UnsavedAnswer::DontSave: break;
+        }
     }
-    // Saved first, then the window goes on once the save has succeeded.
-    OnSave(m_path.empty());
-    return false;
+    next();
 }
 
 void CMainWindow::OnNew()
 {
-    if (!ConfirmDiscard())
-        return;
-    m_table.Reset(ArchiveFormat::Bigf);
-    m_path.clear();
-    m_bOpen = true;
-    m_folder.clear();
-    m_newFolders.clear();
-    RefreshAll();
+    ThenDiscard([this] {
+        m_table.Reset(ArchiveFormat::Bigf);
+        m_path.clear();
+        m_bOpen = true;
+        m_folder.clear();
+        m_newFolders.clear();
+        RefreshAll();
+    });
 }
 
 void CMainWindow::OnOpen()
 {
-    if (!ConfirmDiscard())
-        return;
-    std::string path;
-    if (ChooseArchiveToOpen(m_hWnd, path))
-        OpenPath(path);
+    ThenDiscard([this] {
+        std::string path;
+        if (ChooseArchiveToOpen(m_hWnd, path))
+            OpenPath(path);
+    });
 }
 
 void CMainWindow::OpenPath(const std::string& given)
@@ -147,9 +148,8 @@ void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> 
 
 void CMainWindow::OnReload()
 {
-    if (m_path.empty() || !ConfirmDiscard())
-        return;
-    OpenPath(m_path);
+    if (!m_path.empty())
+        ThenDiscard([this] { OpenPath(m_path); });
 }
 
 bool CMainWindow::ChangedOnDisk() const
@@ -169,7 +169,7 @@ void CMainWindow::OnSave(bool chooseTarget)
     ArchiveFormat format = m_table.Format();
     if (chooseTarget || target.empty()) {
         if (!ChooseSaveTarget(m_hWnd, target, format)) {
-            m_bCloseAfterSave = false;
+            m_afterSave = nullptr;
             return;
         }
     }
@@ -181,7 +181,7 @@ void CMainWindow::OnSave(bool chooseTarget)
                      "you kept can no longer be copied from it.\n\nReload it from disk? Your "
                      "changes are lost. Choose No to keep them unsaved.",
             MB_YESNO | MB_ICONEXCLAMATION);
-        m_bCloseAfterSave = false;
+        m_afterSave = nullptr;
         if (answer == IDYES) {
             m_table.Load({}, m_table.Format(), true);
             OpenPath(m_path);
@@ -194,7 +194,7 @@ void CMainWindow::OnSave(bool chooseTarget)
                                "be replaced now.\n\nClose that program and save again: your changes "
                                "are kept.",
                       MB_OK | MB_ICONEXCLAMATION);
-        m_bCloseAfterSave = false;
+        m_afterSave = nullptr;
         return;
     }
     StartSave(target, format);
@@ -218,8 +218,8 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
         return OperationStatus::Done;
     },
               [this, target, result](OperationStatus status, CWindowCallback& callback) {
-                  const bool close = m_bCloseAfterSave;
-                  m_bCloseAfterSave = false;
+                  std::function<void()> next = std::move(m_afterSave);
+                  m_afterSave = nullptr;
                   if (status == OperationStatus::Cancelled) {
                       EditorMessage(m_hWnd, "Save was cancelled: " + target +
                                                 " is as it was, and your changes are still pending.",
@@ -236,8 +236,8 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                   m_settings.Remember(target);
                   m_settings.Save();
                   UpdateRecentMenu();
-                  if (close)
-                      ::DestroyWindow(m_hWnd);
+                  if (next)
+                      next();
               });
 }
 

@@ -368,8 +368,10 @@ void CMainWindow::OnCommand(UINT id)
         return;  // the window waits for the work in progress
     if (id >= ID_FILE_RECENT_FIRST && id < ID_FILE_RECENT_FIRST + CEditorSettings::kRecentCount) {
         const size_t which = id - ID_FILE_RECENT_FIRST;
-        if (which < m_settings.recent.size() && ConfirmDiscard())
-            OpenPath(m_settings.recent[which]);
+        if (which < m_settings.recent.size()) {
+            const std::string path = m_settings.recent[which];
+            ThenDiscard([this, path] { OpenPath(path); });
+        }
         return;
     }
     switch (id) {
@@ -815,8 +817,8 @@ void CMainWindow::OnDropFiles(HDROP drop)
                                               "archive as an entry.",
                                    MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDYES) {
-            if (ConfirmDiscard())
-                OpenPath(paths[0]);
+            const std::string path = paths[0];
+            ThenDiscard([this, path] { OpenPath(path); });
             return;
         }
         if (answer != IDNO)
@@ -849,18 +851,7 @@ void CMainWindow::OnClose()
         m_work->Callback().Cancel();
         return;
     }
-    if (m_table.Modified()) {
-        switch (AskAboutUnsavedChanges(m_hWnd, m_path.empty() ? std::string("the new archive") : m_path,
-                                       m_table.PendingChanges())) {
-        case UnsavedAnswer::Cancel: return;
-        case UnsavedAnswer::Save:
-            m_bCloseAfterSave = true;
-            OnSave(m_path.empty());
-            return;
-        case UnsavedAnswer::DontSave: break;
-        }
-    }
-    ::DestroyWindow(m_hWnd);
+    ThenDiscard([this] { ::DestroyWindow(m_hWnd); });
 }
 
 void CMainWindow::OnDestroy()

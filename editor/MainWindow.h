@@ -81,7 +81,9 @@ private:
     void OnSelectAll();
 
     // Files on disk, and the work that runs off the window's thread.
-    bool ConfirmDiscard();  // true when the changes are saved or may go
+    // Runs `next` once the changes may go: at once when there are none or the user says
+    // Don't Save, after a successful save when they say Save, never on Cancel.
+    void ThenDiscard(std::function<void()> next);
     void OnNew();
     void OnOpen();
     void OpenPath(const std::string& path);
@@ -122,5 +124,5 @@ private:
     std::unique_ptr<CBackgroundWork> m_work;
     Finisher m_finish;
     std::string m_workText;
-    bool m_bCloseAfterSave = false;
+    std::function<void()> m_afterSave;  // what waits for the save in progress
 };

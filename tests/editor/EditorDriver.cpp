@@ -62,9 +62,14 @@ void EditorProgram::CommandWithoutWaiting(UINT id)
 
 void EditorProgram::PressKey(int controlId, UINT virtualKey)
 {
-    HWND control = Item(controlId);
-    Post(control, WM_KEYDOWN, virtualKey, 1);
-    Post(control, WM_KEYUP, virtualKey, 0xC0000001u);
+    desktop::PressKey(Item(controlId), virtualKey);
+    WaitForPostedInput();
+}
+
+void EditorProgram::WaitForPostedInput() const
+{
+    // A sent message is handled before posted ones: only an empty queue says the keys are in.
+    WaitForInputIdle(m_process.Handle(), kDefaultTimeoutMs);
     desktop::Sync(m_main);
 }
 
@@ -268,9 +273,8 @@ void EditorProgram::RenameFocused(const std::string& name)
     WaitUntil([&] { return (edit = reinterpret_cast<HWND>(Send(Item(IDC_ENTRIES), LVM_GETEDITCONTROL, 0, 0))) != nullptr; },
               kDefaultTimeoutMs, "the list's name editor");
     SetText(edit, name);
-    Post(edit, WM_KEYDOWN, VK_RETURN, 1);
-    Post(edit, WM_KEYUP, VK_RETURN, 0xC0000001u);
-    desktop::Sync(m_main);
+    desktop::PressKey(edit, VK_RETURN);
+    WaitForPostedInput();
 }
 
 HWND EditorProgram::WaitForDialogWith(int controlId, DWORD timeoutMs) const

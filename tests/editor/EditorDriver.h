@@ -71,6 +71,7 @@ public:
     void Sync() const { desktop::Sync(m_main); }
 
 private:
+    void WaitForPostedInput() const;
     POINT FolderPoint(const std::string& folder) const;
     std::string TreeText(HWND tree, HTREEITEM item) const;
     void WalkTree(HWND tree, HTREEITEM item, const std::string& path,
