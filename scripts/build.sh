@@ -11,8 +11,8 @@
 #   release-win64
 #           the same for x86_64: only for checking the release tests on machines that cannot
 #           run 32-bit programs (scripts/package.sh --check-win64); never shipped
-# TARNQUIL_BUILD_DIR overrides the build folder; TARNQUIL_BUILD_TARGET builds that target only
-# (and what it needs) instead of everything.
+# TARNQUIL_BUILD_DIR overrides the build folder; TARNQUIL_BUILD_TARGET (names separated by
+# spaces) builds those targets only, and what they need, instead of everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$1
@@ -34,4 +34,4 @@ case $flavour in
 esac
 
 cmake -S "$root" -B "$build" "${args[@]}" "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" ${TARNQUIL_BUILD_TARGET:+--target "$TARNQUIL_BUILD_TARGET"}
+cmake --build "$build" --parallel "$(nproc)" ${TARNQUIL_BUILD_TARGET:+--target $TARNQUIL_BUILD_TARGET}
