@@ -26,9 +26,9 @@ fi
 native=$root/build/bench-native
 win=$root/build/bench-$flavour
 TARNQUIL_BUILD_DIR=$native TARNQUIL_BUILD_TARGET="tarnquil_make_bench_archives tarnquil-cli" \
-  "$root/scripts/build.sh" native -DTARNQUIL_BENCH=ON
+  "$root/scripts/build.sh" native -DTARNQUIL_BENCH=ON >&2
 TARNQUIL_BUILD_DIR=$win TARNQUIL_BUILD_TARGET="TimeEditor TarnquilEditor Tarnquil tarnquil-cli WineKeepAlive" \
-  "$root/scripts/build.sh" "$flavour" -DTARNQUIL_BENCH=ON
+  "$root/scripts/build.sh" "$flavour" -DTARNQUIL_BENCH=ON >&2
 "$native/bench/tarnquil_make_bench_archives" "$archives" small-100000 >&2
 
 session=$win/wine-session

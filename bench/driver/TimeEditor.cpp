@@ -10,6 +10,8 @@
 #include "TarnquilDriver.h"
 #include "editor/Resource.h"
 
+#include "BenchClock.h"
+
 #include <psapi.h>
 
 #include <cstdio>
@@ -26,18 +28,6 @@ unsigned long long PrivateBytes(HANDLE process)
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(process, &counters, sizeof counters);
     return counters.PagefileUsage;
-}
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * double(now.QuadPart) / double(frequency.QuadPart);
 }
 
 // Answers the next message box of the process with its first button.

@@ -249,13 +249,14 @@ void EditorProgram::DropAt(const std::vector<std::string>& paths, POINT clientPo
     header.pt = clientPoint;
     header.fNC = FALSE;
     header.fWide = FALSE;
-    RemoteMemory memory(m_process.Handle(), sizeof header + files.size());
+    // The block stays until the program ends: the window reads it whenever it takes the
+    // posted message, which may be after anything this driver sends.
+    m_drops.push_back(std::make_unique<RemoteMemory>(m_process.Handle(), sizeof header + files.size()));
+    RemoteMemory& memory = *m_drops.back();
     memory.Write(0, &header, sizeof header);
     memory.Write(sizeof header, files.data(), files.size());
     Post(m_main, WM_DROPFILES, reinterpret_cast<WPARAM>(memory.At()), 0);
-    // The drop is handled once the window has read the block; a question it asks keeps it
-    // in a modal loop, which answers a sent message too.
-    desktop::Sync(m_main);
+    WaitForPostedInput();
 }
 
 void EditorProgram::OpenByMenu(const std::string& path)

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ private:
 
     DesktopProcess m_process;
     HWND m_main = nullptr;
+    std::vector<std::unique_ptr<RemoteMemory>> m_drops;  // the HDROP blocks handed over
 };
 
 }  // namespace desktop
