@@ -24,6 +24,7 @@ void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, b
     m_nDone = m_nSavedAt = 0;
     m_nLive = m_slots.size();
     m_bByNameStale = true;
+    ++m_nVersion;
 }
 
 EntryChange CEntryTable::ChangeOf(size_t slot) const
@@ -77,6 +78,7 @@ void CEntryTable::Put(size_t slot, const EditorEntry& state)
         m_nLive += state.live ? 1 : size_t(-1);
     entry = state;
     m_bByNameStale = true;
+    ++m_nVersion;
 }
 
 void CEntryTable::Step::Set(size_t slot, const EditorEntry& state)

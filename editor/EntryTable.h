@@ -64,6 +64,8 @@ public:
 
     // The live slot stored under `name` ('\' and '/' alike), or -1.
     int64_t Find(const std::string& name) const;
+    // Grows with every change of any slot, so a view knows when its order is stale.
+    uint64_t Version() const { return m_nVersion; }
     size_t LiveCount() const { return m_nLive; }
 
     // A step under construction: each Set records the slot's state before it.
@@ -111,6 +113,7 @@ private:
     size_t m_nDone = 0;
     size_t m_nSavedAt = 0;
     size_t m_nLive = 0;
+    uint64_t m_nVersion = 0;
     // Live slots by name key, for the "name exists" question and renames; made again on the
     // first look-up after a change.
     mutable std::unordered_map<std::string, size_t> m_byName;

@@ -3,14 +3,26 @@
 #include "engine/PatternMatch.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace {
 
+// ASCII letters only, from a table: names are bytes, and a locale's idea of letters would
+// make the order depend on the machine.
+struct LowerTable
+{
+    char map[256];
+    LowerTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            map[i] = static_cast<char>(i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i);
+    }
+};
+const LowerTable kLower;
+
 char Lower(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return kLower.map[static_cast<unsigned char>(c)];
 }
 
 bool ContainsIgnoringCase(const std::string& text, const std::string& lowerWord)
@@ -94,22 +106,46 @@ bool IsInFolder(const std::string& name, const std::string& folder)
 void CEntryView::Rebuild(const CEntryTable& table, const std::string& folder,
                          const CEntryFilter& filter)
 {
+    Order(table);
     m_rows.clear();
     m_nShownBytes = 0;
-    for (size_t i = 0; i < table.SlotCount(); ++i) {
-        const EditorEntry& entry = table.Slot(i);
-        if (entry.live && IsInFolder(entry.name, folder) && filter.Matches(entry.name)) {
-            m_rows.push_back(static_cast<uint32_t>(i));
+    for (const uint32_t slot : m_order) {
+        const EditorEntry& entry = table.Slot(slot);
+        if (IsInFolder(entry.name, folder) && filter.Matches(entry.name)) {
+            m_rows.push_back(slot);
             m_nShownBytes += entry.size;
         }
     }
-    Resort(table);
 }
 
 void CEntryView::Sort(const CEntryTable& table, EntryColumn column, bool ascending)
 {
+    if (column != m_column || ascending != m_bAscending)
+        m_nOrderedVersion = UINT64_MAX;
     m_column = column;
     m_bAscending = ascending;
+    Order(table);
+    // The rows shown stay the same ones, in the new order.
+    std::vector<bool> shown(table.SlotCount(), false);
+    for (const uint32_t slot : m_rows)
+        shown[slot] = true;
+    m_rows.clear();
+    for (const uint32_t slot : m_order)
+        if (shown[slot])
+            m_rows.push_back(slot);
+}
+
+void CEntryView::Order(const CEntryTable& table)
+{
+    if (m_nOrderedVersion == table.Version())
+        return;
+    m_order.clear();
+    m_order.reserve(table.LiveCount());
+    for (size_t i = 0; i < table.SlotCount(); ++i)
+        if (table.Slot(i).live)
+            m_order.push_back(static_cast<uint32_t>(i));
+    const EntryColumn column = m_column;
+    const bool ascending = m_bAscending;
     const auto before = [&](uint32_t x, uint32_t y) {
         const EditorEntry& a = table.Slot(x);
         const EditorEntry& b = table.Slot(y);
@@ -124,7 +160,10 @@ void CEntryView::Sort(const CEntryTable& table, EntryColumn column, bool ascendi
             order = x < y ? -1 : (x > y ? 1 : 0);
         return ascending ? order < 0 : order > 0;
     };
-    std::sort(m_rows.begin(), m_rows.end(), before);
+    // An archive sorted by its bytes is often in this order already.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), before))
+        std::sort(m_order.begin(), m_order.end(), before);
+    m_nOrderedVersion = table.Version();
 }
 
 int64_t CEntryView::RowOf(size_t slot) const

@@ -39,13 +39,16 @@ private:
     std::vector<Word> m_words;
 };
 
+// Every live slot is kept sorted by the chosen column, made again only when the table or the
+// column changes; a new folder or filter is then one pass over that order, so a keystroke in
+// the filter costs no sort.
 class CEntryView
 {
 public:
     // `folder` is '\'-separated without a trailing separator; empty: the whole archive.
     void Rebuild(const CEntryTable& table, const std::string& folder, const CEntryFilter& filter);
+    // Sorts by `column` and shows the same rows in that order.
     void Sort(const CEntryTable& table, EntryColumn column, bool ascending);
-    void Resort(const CEntryTable& table) { Sort(table, m_column, m_bAscending); }
 
     size_t Count() const { return m_rows.size(); }
     size_t SlotAt(size_t row) const { return m_rows[row]; }
@@ -56,6 +59,10 @@ public:
     uint64_t ShownBytes() const { return m_nShownBytes; }
 
 private:
+    void Order(const CEntryTable& table);
+
+    std::vector<uint32_t> m_order;  // every live slot, sorted
+    uint64_t m_nOrderedVersion = UINT64_MAX;
     std::vector<uint32_t> m_rows;
     EntryColumn m_column = EntryColumn::Name;
     bool m_bAscending = true;

@@ -533,12 +533,20 @@ void CMainWindow::RefreshAll()
 void CMainWindow::RebuildTree()
 {
     std::set<std::string> folders(m_newFolders.begin(), m_newFolders.end());
+    std::string previous;  // neighbours mostly share their folder: it is looked at once
     for (size_t i = 0; i < m_table.SlotCount(); ++i) {
         const EditorEntry& entry = m_table.Slot(i);
         if (!entry.live)
             continue;
         std::string key = EntryNameKey(entry.name);
-        for (size_t cut = key.rfind('\\'); cut != std::string::npos && cut > 0; cut = key.rfind('\\', cut - 1)) {
+        const size_t last = key.rfind('\\');
+        if (last == std::string::npos || last == 0)
+            continue;
+        key.resize(last);
+        if (key == previous)
+            continue;
+        previous = key;
+        for (size_t cut = key.size(); cut != std::string::npos && cut > 0; cut = key.rfind('\\', cut - 1)) {
             if (!folders.insert(key.substr(0, cut)).second)
                 break;
         }
