@@ -27,6 +27,18 @@ void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, b
     ++m_nVersion;
 }
 
+void CEntryTable::MarkPacked(int32_t origin, uint32_t unpackedSize)
+{
+    const size_t at = static_cast<size_t>(origin);
+    if (!m_steps.empty() || at >= m_original.size() || m_slots[at].origin != origin)
+        return;
+    for (EditorEntry* entry : {&m_original[at], &m_slots[at]}) {
+        entry->compressed = true;
+        entry->size = unpackedSize;
+    }
+    ++m_nVersion;
+}
+
 EntryChange CEntryTable::ChangeOf(size_t slot) const
 {
     const EditorEntry& entry = m_slots[slot];

@@ -52,6 +52,10 @@ public:
     // Takes `entries` as the archive on disk (their origins are their indexes).
     void Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted);
 
+    // Entry `origin` of the archive on disk is a RefPack stream of `unpackedSize` bytes, as
+    // found after Load; only before the first step, when slots and origins still coincide.
+    void MarkPacked(int32_t origin, uint32_t unpackedSize);
+
     size_t SlotCount() const { return m_slots.size(); }
     const EditorEntry& Slot(size_t slot) const { return m_slots[slot]; }
     // The entry as the archive on disk has it; `origin` must be >= 0.

@@ -144,6 +144,43 @@ void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> 
         m_nDiskSize = 0;
     ListView_SetItemState(m_list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     RefreshAll();
+    FindPackedEntriesLater();
+}
+
+// The list is up; which entries are compressed comes a moment later. Edits wait for it, since
+// it changes the entries as read from disk.
+void CMainWindow::FindPackedEntriesLater()
+{
+    if (m_table.OriginalCount() == 0)
+        return;
+    const std::string path = m_path;
+    auto packed = std::make_shared<std::vector<PackedEntry>>();
+    StartWork("Reading " + path, [path, packed](CWindowCallback& callback) {
+        std::string reason;
+        if (!FindPackedEntries(path, *packed, [&callback] { return callback.ShouldStop(); }, reason))
+            return OperationStatus::Failed;
+        return callback.Cancelled() ? OperationStatus::Cancelled : OperationStatus::Done;
+    },
+              [this, path, packed](OperationStatus status, CWindowCallback&) {
+                  if (status != OperationStatus::Done || path != m_path)
+                      return;
+                  for (const PackedEntry& entry : *packed)
+                      m_table.MarkPacked(entry.origin, entry.unpackedSize);
+                  if (!packed->empty())
+                      RebuildRows();
+              },
+              true);
+}
+
+void CMainWindow::StopQuietWork()
+{
+    if (!m_work || !m_bQuietWork)
+        return;
+    m_work->Callback().Cancel();
+    m_work->Finish();
+    m_work.reset();
+    m_finish = nullptr;
+    m_bQuietWork = false;
 }
 
 void CMainWindow::OnReload()
@@ -317,16 +354,19 @@ void CMainWindow::ReportProblems(const std::string& headline, CWindowCallback& c
     EditorMessage(m_hWnd, text, MB_OK | icon);
 }
 
-void CMainWindow::StartWork(const std::string& what, CBackgroundWork::Job job, Finisher finish)
+void CMainWindow::StartWork(const std::string& what, CBackgroundWork::Job job, Finisher finish, bool quiet)
 {
+    StopQuietWork();
     if (m_work)
         return;
     m_workText = what;
     m_finish = std::move(finish);
+    m_bQuietWork = quiet;
     m_work = std::make_unique<CBackgroundWork>(m_hWnd, std::move(job));
     UpdateMenus();
     // Quick work shows no window at all.
-    ::SetTimer(m_hWnd, 1, 300, nullptr);
+    if (!quiet)
+        ::SetTimer(m_hWnd, 1, 300, nullptr);
 }
 
 void CMainWindow::ShowProgressWindow()
@@ -364,6 +404,7 @@ void CMainWindow::OnWorkDone()
     ::KillTimer(m_hWnd, 1);
     const OperationStatus status = m_work->Finish();
     std::unique_ptr<CBackgroundWork> work = std::move(m_work);
+    m_bQuietWork = false;
     Finisher finish = std::move(m_finish);
     if (m_progress != nullptr) {
         ::DestroyWindow(m_progress);

@@ -364,6 +364,8 @@ bool CMainWindow::PreTranslate(MSG& msg)
 
 void CMainWindow::OnCommand(UINT id)
 {
+    if (m_bQuietWork)
+        OnWorkDone();  // what is left of it first: a moment, and the command sees its result
     if (m_work && id != IDCANCEL)
         return;  // the window waits for the work in progress
     if (id >= ID_FILE_RECENT_FIRST && id < ID_FILE_RECENT_FIRST + CEditorSettings::kRecentCount) {
@@ -431,6 +433,8 @@ LRESULT CMainWindow::OnNotify(NMHDR* header)
             UpdateStatus();
             return 0;
         case LVN_BEGINLABELEDITA:
+            if (m_bQuietWork)
+                OnWorkDone();
             return m_work ? TRUE : FALSE;
         case LVN_ENDLABELEDITA: {
             const auto* info = reinterpret_cast<NMLVDISPINFOA*>(header);
@@ -674,7 +678,7 @@ void CMainWindow::UpdateTitle()
 void CMainWindow::UpdateMenus()
 {
     HMENU menu = ::GetMenu(m_hWnd);
-    const bool idle = !m_work;
+    const bool idle = !m_work || m_bQuietWork;  // a command finishes quiet work first
     const bool rows = ListView_GetSelectedCount(m_list) > 0;
     const auto enable = [&](UINT id, bool on) {
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
@@ -800,6 +804,8 @@ void CMainWindow::OnDropFiles(HDROP drop)
     POINT at{0, 0};
     ::DragQueryPoint(drop, &at);
     ::DragFinish(drop);
+    if (m_bQuietWork)
+        OnWorkDone();
     if (paths.empty() || m_work)
         return;
     ::SetForegroundWindow(m_hWnd);
@@ -855,6 +861,7 @@ void CMainWindow::RememberLayout()
 
 void CMainWindow::OnClose()
 {
+    StopQuietWork();
     if (m_work) {
         m_work->Callback().Cancel();
         return;
@@ -864,6 +871,7 @@ void CMainWindow::OnClose()
 
 void CMainWindow::OnDestroy()
 {
+    StopQuietWork();
     RememberLayout();
     ::DragAcceptFiles(m_hWnd, FALSE);
     ::PostQuitMessage(0);

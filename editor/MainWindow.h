@@ -92,7 +92,10 @@ private:
     void StartSave(const std::string& target, ArchiveFormat format);
     void OnExtract(UINT command);
     using Finisher = std::function<void(OperationStatus, CWindowCallback&)>;
-    void StartWork(const std::string& what, CBackgroundWork::Job job, Finisher finish);
+    // `quiet`: no progress window, and any other work or closing the window stops it first.
+    void StartWork(const std::string& what, CBackgroundWork::Job job, Finisher finish, bool quiet = false);
+    void StopQuietWork();
+    void FindPackedEntriesLater();
     void OnWorkProgress();
     void OnWorkDone();
     void ShowProgressWindow();
@@ -124,5 +127,6 @@ private:
     std::unique_ptr<CBackgroundWork> m_work;
     Finisher m_finish;
     std::string m_workText;
+    bool m_bQuietWork = false;
     std::function<void()> m_afterSave;  // what waits for the save in progress
 };

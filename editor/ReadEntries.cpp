@@ -22,11 +22,23 @@ bool ReadEditorEntries(const std::string& path, std::vector<EditorEntry>& entrie
         entry.origin = i;
         entry.offset = record.offset;
         entry.storedSize = entry.size = record.size;
+    }
+    return true;
+}
+
+bool FindPackedEntries(const std::string& path, std::vector<PackedEntry>& packed,
+                       const std::function<bool()>& stop, std::string& reason)
+{
+    packed.clear();
+    COpenedArchive archive;
+    if (!OpenArchiveForReading(path, archive, reason))
+        return false;
+    for (int32_t i = 0; i < archive.index.count; ++i) {
+        if (i % 4096 == 0 && stop())
+            return true;
         RefPackHeader header;
-        if (ReadPackedHeader(archive, i, header)) {
-            entry.compressed = true;
-            entry.size = header.unpackedSize;
-        }
+        if (ReadPackedHeader(archive, i, header))
+            packed.push_back({i, header.unpackedSize});
     }
     return true;
 }

@@ -152,7 +152,8 @@ TEST_F(EditTest, ReplaceWithAFileAndStoreCompressedSaveAsTheCommandLinePacks)
         EXPECT_EQ(header.unpackedSize, size) << name;
         EXPECT_LT(stored.size(), size) << name;
     }
-    EXPECT_EQ(app.List().Text(0, 3), "Yes");
+    desktop::WaitUntil([&] { return app.List().Text(0, 3) == "Yes"; }, desktop::kDefaultTimeoutMs,
+                       "the saved entry shown as compressed");
     EXPECT_EQ(saved.entries.at("readme.txt"), "hello");
 }
 

@@ -46,7 +46,10 @@ protected:
 TEST_F(ExtractTest, AllEntriesGoBelowTheFolderWithTheirFoldersAndUnpacked)
 {
     desktop::EditorProgram& app = LaunchOn(WriteArchive(ArchiveWithPackedEntry()));
-    EXPECT_EQ(app.List().Text(3, 3), "Yes");
+    // The list is shown first; which entries are compressed follows a moment later.
+    desktop::WaitUntil([&] { return app.List().Text(3, 3) == "Yes"; }, desktop::kDefaultTimeoutMs,
+                       "the Compressed column of the packed entry");
+    EXPECT_EQ(app.List().Text(3, 1), std::to_string(PackedText().size()).insert(1, ","));
     const std::string out = PathIn("out");
     EXPECT_THAT(ExtractTo(ID_EXTRACT_ALL, out), HasSubstr("Extracted 5 of 5 entries"));
     EXPECT_THAT(FilesIn(out), ElementsAre("data", "readme.txt"));
