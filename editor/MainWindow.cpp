@@ -629,7 +629,9 @@ std::vector<size_t> CMainWindow::SelectedSlots() const
 
 void CMainWindow::SelectSlots(const std::vector<size_t>& slots)
 {
-    ListView_SetItemState(m_list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    // Clearing a selection that is not there still walks every row of a large list.
+    if (ListView_GetSelectedCount(m_list) > 0 || ListView_GetNextItem(m_list, -1, LVNI_FOCUSED) >= 0)
+        ListView_SetItemState(m_list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     if (slots.empty())
         return;
     const std::set<size_t> wanted(slots.begin(), slots.end());
