@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree into build/FLAVOUR:
 #   native  Linux g++: the portable code and its unit tests
-#   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and its Win32 tests
+#   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and TarnquilEditor.exe, their Win32 tests
 #   win64   x86_64 mingw-w64: the same sources, for Wine on kernels without 32-bit support
 #   asan    Linux g++ with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz    Linux clang: libFuzzer targets with both sanitizers
 #   release-native, release-win32
-#           the packaged programs only (tarnquil-cli; Tarnquil.exe and tarnquil-cli.exe),
+#           the packaged programs only (tarnquil-cli; Tarnquil.exe, TarnquilEditor.exe and
+#           tarnquil-cli.exe),
 #           optimised and reproducible, debug information split off into PROGRAM.debug
 #   release-win64
 #           the same for x86_64: only for checking the release tests on machines that cannot
