@@ -143,7 +143,7 @@ void EditorProgram::WalkTree(HWND tree, HTREEITEM item, const std::string& path,
     }
 }
 
-std::vector<std::string> EditorProgram::Folders() const
+std::vector<std::pair<std::string, HTREEITEM>> EditorProgram::TreeItems() const
 {
     HWND tree = Item(IDC_FOLDERS);
     const auto root = reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
@@ -151,23 +151,22 @@ std::vector<std::string> EditorProgram::Folders() const
     items.emplace_back("", root);
     WalkTree(tree, reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root))),
              "", items);
+    return items;
+}
+
+std::vector<std::string> EditorProgram::Folders() const
+{
     std::vector<std::string> folders;
-    for (const auto& item : items)
+    for (const auto& item : TreeItems())
         folders.push_back(item.first);
     return folders;
 }
 
 void EditorProgram::SelectFolder(const std::string& folder) const
 {
-    HWND tree = Item(IDC_FOLDERS);
-    const auto root = reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    std::vector<std::pair<std::string, HTREEITEM>> items;
-    items.emplace_back("", root);
-    WalkTree(tree, reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root))),
-             "", items);
-    for (const auto& item : items) {
+    for (const auto& item : TreeItems()) {
         if (item.first == folder) {
-            Send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item.second));
+            Send(Item(IDC_FOLDERS), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item.second));
             desktop::Sync(m_main);
             return;
         }

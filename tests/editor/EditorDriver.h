@@ -75,6 +75,8 @@ private:
     void WaitForPostedInput() const;
     POINT FolderPoint(const std::string& folder) const;
     std::string TreeText(HWND tree, HTREEITEM item) const;
+    // Every folder of the tree with its item, the root first, depth first.
+    std::vector<std::pair<std::string, HTREEITEM>> TreeItems() const;
     void WalkTree(HWND tree, HTREEITEM item, const std::string& path,
                   std::vector<std::pair<std::string, HTREEITEM>>& out) const;
 
