@@ -1,9 +1,10 @@
-// Writes the benchmark archives and, beside each, the same entries as a plain folder tree
-// (for the tar and copy baselines):
+// Writes the benchmark archives (every set, or the ones whose ids are given) and, beside each,
+// the same entries as a plain folder tree (for the tar and copy baselines):
 //   OUTDIR/<id>.hog   OUTDIR/<id>.tree/<name with '/' for '\'>
 // Existing outputs of the same size are kept, so a second run costs nothing.
 #include "BenchArchiveSet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,14 +79,18 @@ bool WriteSet(const BenchArchiveSet& set, const fs::path& outDir)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " OUTDIR\n";
+    if (argc < 2) {
+        std::cerr << "usage: " << argv[0] << " OUTDIR [ID...]   (no ID: every set)\n";
         return 2;
     }
     const fs::path outDir = argv[1];
+    const std::vector<std::string> wanted(argv + 2, argv + argc);
     fs::create_directories(outDir);
-    for (const BenchArchiveSet& set : bench::AllSets())
+    for (const BenchArchiveSet& set : bench::AllSets()) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), set.id) == wanted.end())
+            continue;
         if (!WriteSet(set, outDir))
             return 1;
+    }
     return 0;
 }

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree into build/FLAVOUR:
 #   native  Linux g++: the portable code and its unit tests
-#   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and its Win32 tests
+#   win32   i686 mingw-w64: the shipped 32-bit Tarnquil.exe and TarnquilEditor.exe, their Win32 tests
 #   win64   x86_64 mingw-w64: the same sources, for Wine on kernels without 32-bit support
 #   asan    Linux g++ with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz    Linux clang: libFuzzer targets with both sanitizers
 #   release-native, release-win32
-#           the packaged programs only (tarnquil-cli; Tarnquil.exe and tarnquil-cli.exe),
+#           the packaged programs only (tarnquil-cli; Tarnquil.exe, TarnquilEditor.exe and
+#           tarnquil-cli.exe),
 #           optimised and reproducible, debug information split off into PROGRAM.debug
 #   release-win64
 #           the same for x86_64: only for checking the release tests on machines that cannot
 #           run 32-bit programs (scripts/package.sh --check-win64); never shipped
-# TARNQUIL_BUILD_DIR overrides the build folder.
+# TARNQUIL_BUILD_DIR overrides the build folder; TARNQUIL_BUILD_TARGET (names separated by
+# spaces) builds those targets only, and what they need, instead of everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$1
@@ -33,4 +35,4 @@ case $flavour in
 esac
 
 cmake -S "$root" -B "$build" "${args[@]}" "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$(nproc)" ${TARNQUIL_BUILD_TARGET:+--target $TARNQUIL_BUILD_TARGET}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release flavours and writes the packages to dist/:
-#   tarnquil-VERSION-win32.zip      the 32-bit Tarnquil.exe and tarnquil-cli.exe, README.txt,
+#   tarnquil-VERSION-win32.zip      the 32-bit Tarnquil.exe, TarnquilEditor.exe and
+#                                   tarnquil-cli.exe, README.txt,
 #                                   LICENSE.txt and their SHA256SUMS
 #   tarnquil-cli_VERSION_ARCH.deb   /usr/bin/tarnquil-cli, its manual page, bash completion,
 #                                   copyright and changelog
@@ -41,10 +42,10 @@ write_zip() {
   local build=$1 output=$2 version=$3
   local stage=$build/zip-root
   rm -rf "$stage" && mkdir -p "$stage"
-  cp "$build/ui/Tarnquil.exe" "$build/cli/tarnquil-cli.exe" "$stage/"
+  cp "$build/ui/Tarnquil.exe" "$build/editor/TarnquilEditor.exe" "$build/cli/tarnquil-cli.exe" "$stage/"
   windows_text "$root/packaging/windows/README.txt" "$version" >"$stage/README.txt"
   windows_text "$root/LICENSE" "$version" >"$stage/LICENSE.txt"
-  local files=(Tarnquil.exe tarnquil-cli.exe README.txt LICENSE.txt)
+  local files=(Tarnquil.exe TarnquilEditor.exe tarnquil-cli.exe README.txt LICENSE.txt)
   (cd "$stage" && sha256sum "${files[@]}" >SHA256SUMS)
   rm -f "$output"
   "$root/scripts/deterministic-zip.py" "$output" "$stage" "${files[@]}" SHA256SUMS

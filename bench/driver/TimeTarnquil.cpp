@@ -5,6 +5,8 @@
 // has run. Prints one JSON line with the times and the program's memory at each stage.
 #include "TarnquilDriver.h"
 
+#include "BenchClock.h"
+
 #include <psapi.h>
 
 #include <cstdio>
@@ -27,18 +29,6 @@ Memory MemoryOf(HANDLE process)
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(process, &counters, sizeof counters);
     return {counters.PagefileUsage, counters.WorkingSetSize, counters.PeakWorkingSetSize};
-}
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * double(now.QuadPart) / double(frequency.QuadPart);
 }
 
 double TimedClick(desktop::TarnquilProgram& program, int id)

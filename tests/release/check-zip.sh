@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the unpacked zip (tests/release/unpack.sh) as a Windows user meets it.
-#   check-zip.sh contents UNPACKED VERSION         exactly the five files, each matching the
+#   check-zip.sh contents UNPACKED VERSION         exactly the six files, each matching the
 #                                                  zip's own SHA256SUMS, texts with CRLF ends,
-#                                                  programs without a build time
+#                                                  programs without a build time, the
+#                                                  editor well under 1 MiB
 #   check-zip.sh cli-list WINE_EXEC UNPACKED SCRATCH VERSION
 #                                                  tarnquil-cli.exe from the zip, under Wine,
 #                                                  names its version and lists an archive
@@ -15,10 +16,10 @@ source "$(dirname "$0")/checks.sh"
 case $check in
   contents)
     unpacked=$1 version=$2
-    expect_output "files in the zip" "$(printf '%s\n' LICENSE.txt README.txt SHA256SUMS Tarnquil.exe tarnquil-cli.exe)" \
+    expect_output "files in the zip" "$(printf '%s\n' LICENSE.txt README.txt SHA256SUMS Tarnquil.exe TarnquilEditor.exe tarnquil-cli.exe)" \
                   "$(cd "$unpacked" && find . -type f -printf '%P\n' | sort)"
     (cd "$unpacked" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-    expect_output "files SHA256SUMS covers" "$(printf '%s\n' LICENSE.txt README.txt Tarnquil.exe tarnquil-cli.exe)" \
+    expect_output "files SHA256SUMS covers" "$(printf '%s\n' LICENSE.txt README.txt Tarnquil.exe TarnquilEditor.exe tarnquil-cli.exe)" \
                   "$(cut -c67- "$unpacked/SHA256SUMS" | sort)"
     for text in README.txt LICENSE.txt; do
       if grep -q $'[^\r]$' "$unpacked/$text" || grep -qx '' "$unpacked/$text"; then
@@ -27,7 +28,9 @@ case $check in
     done
     grep -q "^Tarnquil $version"$'\r$' "$unpacked/README.txt" || fail "README.txt does not name $version"
     grep -q 'MIT' "$unpacked/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
-    for program in Tarnquil.exe tarnquil-cli.exe; do
+    editor_size=$(stat -c %s "$unpacked/TarnquilEditor.exe")
+    [ "$editor_size" -lt 786432 ] || fail "TarnquilEditor.exe is $editor_size bytes, not well under 1 MiB"
+    for program in Tarnquil.exe TarnquilEditor.exe tarnquil-cli.exe; do
       expect_output "$program: build time in the PE header and debug directory" \
                     "timestamp 0 debug-directory 0" \
                     "$("$(dirname "$0")/pe-build-stamps.py" "$unpacked/$program")"

@@ -26,9 +26,12 @@ void ScopedHandle::Reset(HANDLE handle)
     m_handle = handle;
 }
 
-DesktopProcess DesktopProcess::Launch(const std::string& exePath, const std::string& workingDir)
+DesktopProcess DesktopProcess::Launch(const std::string& exePath, const std::string& workingDir,
+                                      const std::string& arguments)
 {
     std::string commandLine = "\"" + exePath + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

@@ -32,9 +32,10 @@ private:
 
 class DesktopProcess {
 public:
-    // Starts `exePath` (a Windows path) with no arguments, in `workingDir` (empty: ours);
+    // Starts `exePath` (a Windows path) with `arguments` after its name on the command line, in `workingDir` (empty: ours);
     // throws DesktopDriverError if it cannot be started.
-    static DesktopProcess Launch(const std::string& exePath, const std::string& workingDir = "");
+    static DesktopProcess Launch(const std::string& exePath, const std::string& workingDir = "",
+                                 const std::string& arguments = "");
 
     DesktopProcess(DesktopProcess&&) = default;
     DesktopProcess& operator=(DesktopProcess&&) = delete;

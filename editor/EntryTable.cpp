@@ -1,0 +1,149 @@
+#include "editor/EntryTable.h"
+
+#include <algorithm>
+
+std::string EntryNameKey(const std::string& name)
+{
+    std::string key = name;
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
+void CEntryTable::Reset(ArchiveFormat format)
+{
+    Load({}, format, true);
+}
+
+void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted)
+{
+    m_format = format;
+    m_bSorted = sorted;
+    m_original = std::move(entries);
+    m_slots = m_original;
+    m_steps.clear();
+    m_nDone = m_nSavedAt = 0;
+    m_nLive = m_slots.size();
+    m_bByNameStale = true;
+    ++m_nVersion;
+}
+
+void CEntryTable::MarkPacked(int32_t origin, uint32_t unpackedSize)
+{
+    const size_t at = static_cast<size_t>(origin);
+    if (!m_steps.empty() || at >= m_original.size() || m_slots[at].origin != origin)
+        return;
+    for (EditorEntry* entry : {&m_original[at], &m_slots[at]}) {
+        entry->compressed = true;
+        entry->size = unpackedSize;
+    }
+    ++m_nVersion;
+}
+
+EntryChange CEntryTable::ChangeOf(size_t slot) const
+{
+    const EditorEntry& entry = m_slots[slot];
+    if (entry.origin < 0)
+        return EntryChange::Added;
+    const EditorEntry& original = Original(entry.origin);
+    if (!entry.sourcePath.empty())
+        return EntryChange::Replaced;
+    if (entry.name != original.name)
+        return EntryChange::Renamed;
+    if (entry.compressed != original.compressed)
+        return EntryChange::Repacked;
+    return EntryChange::None;
+}
+
+int64_t CEntryTable::Find(const std::string& name) const
+{
+    if (m_bByNameStale) {
+        m_byName.clear();
+        m_byName.reserve(m_nLive);
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i].live)
+                m_byName.emplace(EntryNameKey(m_slots[i].name), i);
+        m_bByNameStale = false;
+    }
+    const auto found = m_byName.find(EntryNameKey(name));
+    return found == m_byName.end() ? -1 : static_cast<int64_t>(found->second);
+}
+
+size_t CEntryTable::PendingChanges() const
+{
+    size_t changes = 0;
+    std::vector<bool> present(m_original.size(), false);
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (!m_slots[i].live)
+            continue;
+        if (m_slots[i].origin >= 0)
+            present[static_cast<size_t>(m_slots[i].origin)] = true;
+        if (ChangeOf(i) != EntryChange::None)
+            ++changes;
+    }
+    return changes + static_cast<size_t>(std::count(present.begin(), present.end(), false));
+}
+
+void CEntryTable::Put(size_t slot, const EditorEntry& state)
+{
+    EditorEntry& entry = m_slots[slot];
+    if (entry.live != state.live)
+        m_nLive += state.live ? 1 : size_t(-1);
+    entry = state;
+    m_bByNameStale = true;
+    ++m_nVersion;
+}
+
+void CEntryTable::Step::Set(size_t slot, const EditorEntry& state)
+{
+    m_changes.push_back({slot, m_table.m_slots[slot], state});
+    m_table.Put(slot, state);
+}
+
+size_t CEntryTable::Step::Append(const EditorEntry& state)
+{
+    EditorEntry unborn = state;
+    unborn.live = false;
+    m_table.m_slots.push_back(unborn);
+    const size_t slot = m_table.m_slots.size() - 1;
+    Set(slot, state);
+    return slot;
+}
+
+void CEntryTable::Step::Commit(const std::string& label)
+{
+    if (m_changes.empty())
+        return;
+    // A new step drops the steps undone before it; a saved state among them can no longer be
+    // reached.
+    if (m_table.m_nSavedAt > m_table.m_nDone)
+        m_table.m_nSavedAt = size_t(-1);
+    m_table.m_steps.resize(m_table.m_nDone);
+    m_table.m_steps.push_back({label, std::move(m_changes)});
+    m_table.m_nDone = m_table.m_steps.size();
+    m_changes.clear();
+}
+
+void CEntryTable::Step::Abandon()
+{
+    for (auto change = m_changes.rbegin(); change != m_changes.rend(); ++change)
+        m_table.Put(change->slot, change->before);
+    m_changes.clear();
+}
+
+void CEntryTable::Undo()
+{
+    if (!CanUndo())
+        return;
+    const RecordedStep& step = m_steps[--m_nDone];
+    for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
+        Put(change->slot, change->before);
+}
+
+void CEntryTable::Redo()
+{
+    if (!CanRedo())
+        return;
+    const RecordedStep& step = m_steps[m_nDone++];
+    for (const SlotChange& change : step.changes)
+        Put(change.slot, change.after);
+}

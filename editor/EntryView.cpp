@@ -1,0 +1,175 @@
+#include "editor/EntryView.h"
+
+#include "engine/PatternMatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// ASCII letters only, from a table: names are bytes, and a locale's idea of letters would
+// make the order depend on the machine.
+struct LowerTable
+{
+    char map[256];
+    LowerTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            map[i] = static_cast<char>(i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i);
+    }
+};
+const LowerTable kLower;
+
+char Lower(char c)
+{
+    return kLower.map[static_cast<unsigned char>(c)];
+}
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& lowerWord)
+{
+    const auto found = std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                                   [](char a, char b) { return Lower(a) == b; });
+    return found != text.end();
+}
+
+// Names compare as one would read them in a list: letter case left out, then by their bytes so
+// the order is total.
+int CompareNames(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char x = Lower(a[i]), y = Lower(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+uint64_t NumberOf(const EditorEntry& entry, EntryColumn column)
+{
+    switch (column) {
+    case EntryColumn::Size: return entry.size;
+    case EntryColumn::StoredSize: return entry.storedSize;
+    case EntryColumn::Compressed: return entry.compressed ? 1 : 0;
+    case EntryColumn::Offset: return entry.origin < 0 ? UINT64_MAX : entry.offset;
+    case EntryColumn::Name: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CEntryFilter::CEntryFilter(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) {
+            Word word{text.substr(at, end - at), false};
+            word.pattern = word.text.find_first_of("*?[") != std::string::npos;
+            if (!word.pattern)
+                std::transform(word.text.begin(), word.text.end(), word.text.begin(), Lower);
+            m_words.push_back(std::move(word));
+        }
+        at = end + 1;
+    }
+}
+
+bool CEntryFilter::Matches(const std::string& name) const
+{
+    if (m_words.empty())
+        return true;
+    for (const Word& word : m_words) {
+        if (word.pattern ? MatchesPattern(word.text.c_str(), name.c_str())
+                         : ContainsIgnoringCase(name, word.text))
+            return true;
+    }
+    return false;
+}
+
+bool IsInFolder(const std::string& name, const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    if (name.size() <= folder.size())
+        return false;
+    for (size_t i = 0; i < folder.size(); ++i) {
+        const char a = name[i] == '/' ? '\\' : name[i];
+        if (a != folder[i])
+            return false;
+    }
+    return name[folder.size()] == '\\' || name[folder.size()] == '/';
+}
+
+void CEntryView::Rebuild(const CEntryTable& table, const std::string& folder,
+                         const CEntryFilter& filter)
+{
+    Order(table);
+    m_rows.clear();
+    m_nShownBytes = 0;
+    for (const uint32_t slot : m_order) {
+        const EditorEntry& entry = table.Slot(slot);
+        if (IsInFolder(entry.name, folder) && filter.Matches(entry.name)) {
+            m_rows.push_back(slot);
+            m_nShownBytes += entry.size;
+        }
+    }
+}
+
+void CEntryView::Sort(const CEntryTable& table, EntryColumn column, bool ascending)
+{
+    if (column != m_column || ascending != m_bAscending)
+        m_nOrderedVersion = UINT64_MAX;
+    m_column = column;
+    m_bAscending = ascending;
+    Order(table);
+    // The rows shown stay the same ones, in the new order.
+    std::vector<bool> shown(table.SlotCount(), false);
+    for (const uint32_t slot : m_rows)
+        shown[slot] = true;
+    m_rows.clear();
+    for (const uint32_t slot : m_order)
+        if (shown[slot])
+            m_rows.push_back(slot);
+}
+
+void CEntryView::Order(const CEntryTable& table)
+{
+    if (m_nOrderedVersion == table.Version())
+        return;
+    m_order.clear();
+    m_order.reserve(table.LiveCount());
+    for (size_t i = 0; i < table.SlotCount(); ++i)
+        if (table.Slot(i).live)
+            m_order.push_back(static_cast<uint32_t>(i));
+    const EntryColumn column = m_column;
+    const bool ascending = m_bAscending;
+    const auto before = [&](uint32_t x, uint32_t y) {
+        const EditorEntry& a = table.Slot(x);
+        const EditorEntry& b = table.Slot(y);
+        int order = 0;
+        if (column != EntryColumn::Name) {
+            const uint64_t p = NumberOf(a, column), q = NumberOf(b, column);
+            order = p < q ? -1 : (p > q ? 1 : 0);
+        }
+        if (order == 0)
+            order = CompareNames(a.name, b.name);
+        if (order == 0)
+            order = x < y ? -1 : (x > y ? 1 : 0);
+        return ascending ? order < 0 : order > 0;
+    };
+    // An archive sorted by its bytes is often in this order already.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), before))
+        std::sort(m_order.begin(), m_order.end(), before);
+    m_nOrderedVersion = table.Version();
+}
+
+int64_t CEntryView::RowOf(size_t slot) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i] == slot)
+            return static_cast<int64_t>(i);
+    return -1;
+}

@@ -1,0 +1,120 @@
+// Opening and browsing: the command line, File > Open and a drop open an archive; the tree
+// holds its folders, the list sorts by every column and narrows as the filter is typed, and
+// the status bar and title say what is shown.
+
+#include "EditorFixture.h"
+#include "editor/Resource.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class BrowseTest : public EditorTest {};
+
+TEST_F(BrowseTest, CommandLineOpensTheArchiveWithItsFoldersColumnsAndStatus)
+{
+    const std::string path = WriteArchive(SampleArchive(), "sample.big");
+    desktop::EditorProgram& app = LaunchOn(path);
+
+    EXPECT_EQ(app.Title(), "sample.big - Tarnquil Editor");
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini", "readme.txt"));
+    EXPECT_THAT(app.Folders(), ElementsAre("", "data", "data\\art", "data\\ini"));
+    const desktop::RemoteListView list = app.List();
+    std::vector<std::string> titles;
+    for (const desktop::ListColumn& column : list.Columns())
+        titles.push_back(column.text);
+    EXPECT_THAT(titles, ElementsAre("Name", "Size", "Stored Size", "Compressed", "Offset", "Change"));
+    const ArchiveBuilder sample = SampleArchive();
+    EXPECT_EQ(list.Text(0, 1), "1,000");
+    EXPECT_EQ(list.Text(0, 2), "1,000");
+    EXPECT_EQ(list.Text(0, 3), "");
+    EXPECT_EQ(list.Text(1, 4), std::to_string(sample.DataOffset(1)).insert(1, ","));
+    EXPECT_EQ(app.StatusPart(0), "4 of 4 entries shown");
+    EXPECT_EQ(app.StatusPart(1), "1,520 bytes");
+    EXPECT_EQ(app.StatusPart(2), "BIGF");
+    EXPECT_EQ(app.StatusPart(3), "");
+    CloseExpectingCleanExit();
+}
+
+TEST_F(BrowseTest, EveryColumnSortsBothWays)
+{
+    ArchiveBuilder archive;
+    archive.Add("b.txt", std::string(30, 'b')).Add("a.txt", std::string(20, 'a')).Add("C.txt", std::string(10, 'c'));
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    EXPECT_THAT(app.Names(), ElementsAre("a.txt", "b.txt", "C.txt"));  // by name, case left out
+
+    struct Case {
+        int column;
+        std::vector<std::string> ascending;
+    };
+    const Case cases[] = {
+        {1, {"C.txt", "a.txt", "b.txt"}},  // size
+        {2, {"C.txt", "a.txt", "b.txt"}},  // stored size
+        {4, {"b.txt", "a.txt", "C.txt"}},  // offset: the order on disk
+        {0, {"a.txt", "b.txt", "C.txt"}},  // name
+    };
+    for (const Case& c : cases) {
+        app.ClickColumn(c.column);
+        EXPECT_EQ(app.Names(), c.ascending) << "column " << c.column;
+        app.ClickColumn(c.column);
+        EXPECT_EQ(app.Names(), std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend()))
+            << "column " << c.column << " clicked again";
+    }
+}
+
+TEST_F(BrowseTest, FilterNarrowsAsTypedAndTheTreeChoosesAFolder)
+{
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(SampleArchive()));
+    struct Case {
+        const char* filter;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"*.ini", {"data\\ini\\game.ini"}},                        // a pattern over the whole name
+        {"data/art/?.tga", {"data\\art\\a.tga", "data\\art\\b.tga"}},  // '/' matches '\'
+        {"ART", {"data\\art\\a.tga", "data\\art\\b.tga"}},          // plain text, case left out
+        {"readme *.ini", {"data\\ini\\game.ini", "readme.txt"}},    // any word
+        {"nothing-like-it", {}},
+        {"", {"data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini", "readme.txt"}},
+    };
+    for (const Case& c : cases) {
+        app.SetFilter(c.filter);
+        EXPECT_EQ(app.Names(), c.names) << "filter \"" << c.filter << "\"";
+        EXPECT_EQ(app.StatusPart(0), std::to_string(c.names.size()) + " of 4 entries shown") << c.filter;
+    }
+    app.SelectFolder("data\\art");
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\art\\b.tga"));
+    app.SetFilter("b");
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\b.tga"));
+    app.SelectFolder("");
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\b.tga"));
+}
+
+TEST_F(BrowseTest, FileOpenAndADropOpenArchivesOfEitherSignature)
+{
+    const std::string first = WriteArchive(SampleArchive(), "first.big");
+    ArchiveBuilder big4;
+    big4.Signature("BIG4").Add("maps\\one.map", "map");
+    const std::string second = WriteArchive(big4, "second.big");
+
+    desktop::EditorProgram& app = Launch();
+    EXPECT_EQ(app.Title(), "Tarnquil Editor");
+    EXPECT_EQ(app.List().Count(), 0);
+    app.OpenByMenu(first);
+    EXPECT_EQ(app.Title(), "first.big - Tarnquil Editor");
+    EXPECT_EQ(app.List().Count(), 4);
+
+    // An archive dropped while one is open: Open it (Yes) rather than add it as an entry.
+    app.DropOnList({second});
+    const SeenMessageBox question = AnswerBox();
+    EXPECT_THAT(question.text, ::testing::HasSubstr("is an archive"));
+    app.WaitIdle();
+    EXPECT_EQ(app.Title(), "second.big - Tarnquil Editor");
+    EXPECT_THAT(app.Names(), ElementsAre("maps\\one.map"));
+    EXPECT_EQ(app.StatusPart(2), "BIG4");
+    CloseExpectingCleanExit();
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Edits wait for Save and are shown at once: adding by a drop with the question for names the
+// archive has, replacing, renaming in place, deleting, storing compressed, undo and redo; Save
+// and Save As write through the engine, and every byte is read back.
+
+#include "EditorFixture.h"
+#include "archive/RefPackFormat.h"
+#include "editor/Resource.h"
+#include "engine/EntryNameRules.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+class EditTest : public EditorTest {
+protected:
+    std::string ChangeOf(const std::string& name)
+    {
+        const std::vector<std::string> names = App().Names();
+        for (size_t row = 0; row < names.size(); ++row)
+            if (names[row] == name)
+                return App().List().Text(static_cast<int>(row), 5);
+        return "(no row)";
+    }
+    void Save()
+    {
+        App().Command(ID_FILE_SAVE);
+        App().WaitIdle();
+    }
+};
+
+TEST_F(EditTest, DropAddsBelowTheFolderAsksAboutExistingNamesAndSummarises)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string newA = WriteFile("in\\a.tga", "new A");
+    const std::string newC = WriteFile("in\\c.tga", "C");
+    desktop::EditorProgram& app = LaunchOn(archive);
+
+    app.DropOnFolder({newA, newC}, "data\\art");
+    HWND question = app.WaitForDialogWith(IDC_REPLACE_ALL);
+    EXPECT_THAT(desktop::GetText(desktop::ControlOf(question, IDC_QUESTION)), HasSubstr("data\\art\\a.tga"));
+    app.Answer(question, IDC_REPLACE);
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1, replaced 1 entries"));
+    EXPECT_EQ(ChangeOf("data\\art\\a.tga"), "Replaced");
+    EXPECT_EQ(ChangeOf("data\\art\\c.tga"), "Added");
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+    EXPECT_EQ(app.StatusPart(3), "Unsaved changes");
+    EXPECT_EQ(ReadWholeFile(archive), SampleArchive().String()) << "nothing is written before Save";
+
+    // The same drop onto a row of the folder: Skip All leaves both as they are.
+    app.DropOnList({newA, newC}, 0);
+    app.Answer(app.WaitForDialogWith(IDC_SKIP_ALL), IDC_SKIP_ALL);
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 0, replaced 0, skipped 2"));
+
+    Save();
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(archive);
+    EXPECT_EQ(saved.signature, "BIGF");
+    EXPECT_THAT(saved.order, ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\art\\c.tga",
+                                         "data\\ini\\game.ini", "readme.txt"));
+    EXPECT_THAT(saved.entries, UnorderedElementsAre(Pair("data\\art\\a.tga", "new A"),
+                                                    Pair("data\\art\\b.tga", std::string(500, 'B')),
+                                                    Pair("data\\art\\c.tga", "C"),
+                                                    Pair("data\\ini\\game.ini", "[game]\nlevel=1\n"),
+                                                    Pair("readme.txt", "hello")));
+    // Reopened, the list shows what is on disk with no change left.
+    app.PressKey(IDC_ENTRIES, VK_F5);
+    app.WaitIdle();
+    app.SelectFolder("");
+    EXPECT_EQ(app.List().Count(), 5);
+    EXPECT_EQ(ChangeOf("data\\art\\c.tga"), "");
+    CloseExpectingCleanExit();
+}
+
+TEST_F(EditTest, RenameDeleteUndoAndRedoAreStepsOfTheirOwn)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    desktop::EditorProgram& app = LaunchOn(archive);
+    const std::vector<std::string> original = app.Names();
+
+    app.SelectNames({"readme.txt"});
+    app.RenameFocused("docs\\readme.txt");
+    EXPECT_EQ(ChangeOf("docs\\readme.txt"), "Renamed");
+    EXPECT_THAT(app.Folders(), ElementsAre("", "data", "data\\art", "data\\ini", "docs"));
+
+    app.SelectNames({"data\\art\\a.tga", "data\\art\\b.tga"});
+    app.PressKey(IDC_ENTRIES, VK_DELETE);
+    EXPECT_THAT(app.Names(), ElementsAre("data\\ini\\game.ini", "docs\\readme.txt"));
+
+    app.Command(ID_EDIT_UNDO);
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini",
+                                         "docs\\readme.txt"));
+    app.Command(ID_EDIT_UNDO);
+    EXPECT_EQ(app.Names(), original);
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor") << "undone to the archive on disk";
+    app.Command(ID_EDIT_REDO);
+    app.Command(ID_EDIT_REDO);
+    EXPECT_THAT(app.Names(), ElementsAre("data\\ini\\game.ini", "docs\\readme.txt"));
+
+    Save();
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(archive);
+    EXPECT_THAT(saved.entries, UnorderedElementsAre(Pair("data\\ini\\game.ini", "[game]\nlevel=1\n"),
+                                                    Pair("docs\\readme.txt", "hello")));
+}
+
+TEST_F(EditTest, NamesTheEngineRefusesAreRefusedWithItsReason)
+{
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(SampleArchive()));
+    for (const char* refused : {"..\\outside.txt", "C:\\absolute.txt", "data\\NUL.txt", "data\\art\\b.tga"}) {
+        app.SelectNames({"readme.txt"});
+        app.RenameFocused(refused);
+        const SeenMessageBox box = AnswerBox();
+        const std::string reason = EntryNameRefusal(refused);
+        EXPECT_THAT(box.text, HasSubstr(reason.empty() ? "is already in the archive" : reason)) << refused;
+        EXPECT_EQ(ChangeOf("readme.txt"), "") << refused;
+    }
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+}
+
+TEST_F(EditTest, ReplaceWithAFileAndStoreCompressedSaveAsTheCommandLinePacks)
+{
+    const std::string text = [] {
+        std::string lines;
+        for (int i = 0; i < 400; ++i)
+            lines += "line " + std::to_string(i % 7) + " of a text that packs well\n";
+        return lines;
+    }();
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string replacement = WriteFile("in\\game.ini", text);
+    desktop::EditorProgram& app = LaunchOn(archive);
+
+    app.SelectNames({"data\\ini\\game.ini"});
+    app.CommandWithoutWaiting(ID_EDIT_REPLACE);
+    desktop::ChooseFileInDialog(desktop::WaitForFileOpenDialog(app.ProcessId()), replacement);
+    app.Sync();
+    EXPECT_EQ(ChangeOf("data\\ini\\game.ini"), "Replaced");
+    app.SelectNames({"data\\ini\\game.ini", "data\\art\\a.tga"});
+    app.Command(ID_EDIT_COMPRESS);
+    Save();
+
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(archive);
+    const std::pair<const char*, size_t> packed[] = {{"data\\ini\\game.ini", text.size()},
+                                                     {"data\\art\\a.tga", 1000}};
+    for (const auto& [name, size] : packed) {
+        RefPackHeader header;
+        const std::string& stored = saved.entries.at(name);
+        ASSERT_TRUE(ReadRefPackHeader(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), header)) << name;
+        EXPECT_EQ(header.unpackedSize, size) << name;
+        EXPECT_LT(stored.size(), size) << name;
+    }
+    desktop::WaitUntil([&] { return app.List().Text(0, 3) == "Yes"; }, desktop::kDefaultTimeoutMs,
+                       "the saved entry shown as compressed");
+    EXPECT_EQ(saved.entries.at("readme.txt"), "hello");
+}
+
+TEST_F(EditTest, SaveAsWritesTheOtherSignatureAndLeavesTheOriginal)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string copy = PathIn("copy.big");
+    desktop::EditorProgram& app = LaunchOn(archive);
+    app.SelectNames({"readme.txt"});
+    app.PressKey(IDC_ENTRIES, VK_DELETE);
+
+    app.CommandWithoutWaiting(ID_FILE_SAVE_AS);
+    HWND dialog = desktop::WaitForFileOpenDialog(app.ProcessId());
+    HWND types = desktop::ControlOf(dialog, 1136);  // the "Save as type" box
+    desktop::Send(types, CB_SETCURSEL, 1, 0);
+    for (WORD notification : {CBN_SELCHANGE, CBN_SELENDOK})
+        desktop::Send(dialog, WM_COMMAND, MAKEWPARAM(1136, notification), reinterpret_cast<LPARAM>(types));
+    desktop::ChooseFileInDialog(dialog, copy);
+    app.WaitIdle();
+
+    EXPECT_EQ(app.Title(), "copy.big - Tarnquil Editor");
+    EXPECT_EQ(app.StatusPart(2), "BIG4");
+    EXPECT_EQ(ReadWholeFile(archive), SampleArchive().String());
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(copy);
+    EXPECT_EQ(saved.signature, "BIG4");
+    EXPECT_THAT(saved.order, ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini"));
+    EXPECT_EQ(saved.entries.at("data\\art\\a.tga"), std::string(1000, 'A'));
+}
+
+TEST_F(EditTest, NewArchiveTakesDroppedFilesAndIsSavedWhereChosen)
+{
+    const std::string file = WriteFile("in\\one.txt", "one");
+    const std::string target = PathIn("made.big");
+    desktop::EditorProgram& app = Launch();
+    app.Command(ID_FILE_NEW);
+    EXPECT_EQ(app.Title(), "Untitled - Tarnquil Editor");
+    app.DropOnList({file});
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1, replaced 0 entry"));
+    app.CommandWithoutWaiting(ID_FILE_SAVE);
+    desktop::ChooseFileInDialog(desktop::WaitForFileOpenDialog(app.ProcessId()), target);
+    app.WaitIdle();
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(target);
+    EXPECT_EQ(saved.signature, "BIGF");
+    EXPECT_THAT(saved.entries, UnorderedElementsAre(Pair("one.txt", "one")));
+}
+
+}  // namespace

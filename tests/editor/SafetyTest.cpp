@@ -1,0 +1,126 @@
+// What keeps the archive on disk safe: a cancelled save leaves it as it was with the changes
+// still pending, closing with changes asks first, and an archive that another program changed
+// or holds open is noticed before anything is written.
+
+#include "EditorFixture.h"
+#include "editor/Resource.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class SafetyTest : public EditorTest {
+protected:
+    // Deletes the first row: one pending change.
+    void DeleteFirstRow()
+    {
+        App().SelectNames({App().Names().front()});
+        App().PressKey(IDC_ENTRIES, VK_DELETE);
+    }
+};
+
+TEST_F(SafetyTest, CancelDuringALongSaveLeavesTheArchiveAsItWasAndTheChangesPending)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string before = *ReadWholeFile(archive);
+    // Packing many files is the long part of this save; the stop is heard between files.
+    std::vector<std::string> files;
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "row " + std::to_string(i * 7919 % 10007) + ";";
+    for (int i = 0; i < 24; ++i)
+        files.push_back(WriteFile("in\\big\\part" + std::to_string(i) + ".txt", text));
+    desktop::EditorProgram& app = LaunchOn(archive);
+    app.DropOnFolder({PathIn("in\\big")}, "");
+    AnswerBox();
+    app.SelectNames(app.Names());
+    app.Command(ID_EDIT_COMPRESS);
+
+    app.Command(ID_FILE_SAVE);
+    HWND progress = app.WaitForDialogWith(IDC_PROGRESS_BAR, 30000);
+    desktop::PostClick(desktop::ControlOf(progress, IDCANCEL));
+    EXPECT_THAT(AnswerBox(60000).text, HasSubstr("Save was cancelled"));
+    app.WaitIdle();
+
+    EXPECT_EQ(ReadWholeFile(archive), before);
+    EXPECT_THAT(FilesIn(Dir()), ::testing::ElementsAre("in", "test.big")) << "no file left beside it";
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+    EXPECT_EQ(app.List().Count(), 28);
+}
+
+TEST_F(SafetyTest, ClosingWithChangesAsksSaveDontSaveOrCancel)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string before = *ReadWholeFile(archive);
+    {
+        desktop::EditorProgram& app = LaunchOn(archive);
+        DeleteFirstRow();
+        desktop::Post(app.MainWindow(), WM_CLOSE, 0, 0);
+        HWND question = app.WaitForDialogWith(IDC_DONT_SAVE);
+        EXPECT_THAT(desktop::GetText(desktop::ControlOf(question, IDC_QUESTION)), HasSubstr(archive));
+        app.Answer(question, IDCANCEL);
+        EXPECT_FALSE(app.Process().HasEnded());
+        EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+
+        desktop::Post(app.MainWindow(), WM_CLOSE, 0, 0);
+        app.Press(app.WaitForDialogWith(IDC_DONT_SAVE), IDC_DONT_SAVE);
+        EXPECT_EQ(app.WaitForExit(), 0u);
+        EXPECT_EQ(ReadWholeFile(archive), before);
+    }
+    desktop::EditorProgram& app = LaunchOn(archive);
+    DeleteFirstRow();
+    desktop::Post(app.MainWindow(), WM_CLOSE, 0, 0);
+    app.Press(app.WaitForDialogWith(IDC_SAVE), IDC_SAVE);
+    EXPECT_EQ(app.WaitForExit(), 0u);
+    EXPECT_EQ(ReadArchiveOnDisk(archive).order.size(), 3u);
+}
+
+TEST_F(SafetyTest, AnArchiveChangedOnDiskIsNoticedBeforeSaveWhichWritesNothing)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    desktop::EditorProgram& app = LaunchOn(archive);
+    DeleteFirstRow();
+    // Another program writes the archive meanwhile: the editor keeps no handle on it.
+    ArchiveBuilder other;
+    other.Add("other.txt", "written by another program");
+    other.WriteTo(archive);
+    const std::string theirs = *ReadWholeFile(archive);
+
+    app.CommandWithoutWaiting(ID_FILE_SAVE);
+    EXPECT_THAT(AnswerBoxWith(IDNO).text, HasSubstr("was changed by another program"));
+    EXPECT_EQ(ReadWholeFile(archive), theirs);
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor") << "the changes are kept";
+
+    // Yes reloads what is on disk now.
+    app.CommandWithoutWaiting(ID_FILE_SAVE);
+    AnswerBoxWith(IDYES);
+    app.WaitIdle();
+    EXPECT_THAT(app.Names(), ::testing::ElementsAre("other.txt"));
+    EXPECT_EQ(ReadWholeFile(archive), theirs);
+}
+
+TEST_F(SafetyTest, AnArchiveHeldOpenByAnotherProgramIsReportedAndTheChangesKept)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string before = *ReadWholeFile(archive);
+    desktop::EditorProgram& app = LaunchOn(archive);
+    DeleteFirstRow();
+    {
+        // As a game holds its archives: read, shared for reading only.
+        desktop::ScopedHandle game(CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(game.IsValid());
+        app.CommandWithoutWaiting(ID_FILE_SAVE);
+        EXPECT_THAT(AnswerBox().text, HasSubstr("is held open by another program"));
+        EXPECT_EQ(ReadWholeFile(archive), before);
+        EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+    }
+    app.Command(ID_FILE_SAVE);
+    app.WaitIdle();
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    EXPECT_EQ(ReadArchiveOnDisk(archive).order.size(), 3u);
+}
+
+}  // namespace

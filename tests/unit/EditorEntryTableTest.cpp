@@ -1,0 +1,141 @@
+// The editor's entry table and its view, without a window: undo and redo over the slots a step
+// touched, the saved state, look-ups by name, and the rows a folder and a filter leave.
+#include "editor/EntryTable.h"
+#include "editor/EntryView.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+EditorEntry Entry(const std::string& name, uint64_t size, int32_t origin)
+{
+    EditorEntry entry;
+    entry.name = name;
+    entry.size = entry.storedSize = size;
+    entry.origin = origin;
+    return entry;
+}
+
+CEntryTable Sample()
+{
+    CEntryTable table;
+    table.Load({Entry("data\\b.ini", 30, 0), Entry("data\\A.tga", 10, 1), Entry("readme.txt", 20, 2)},
+               ArchiveFormat::Bigf, false);
+    return table;
+}
+
+// Slot `slot` of the table with `change` made to it.
+template <class Change>
+EditorEntry Changed(const CEntryTable& table, size_t slot, Change change)
+{
+    EditorEntry entry = table.Slot(slot);
+    change(entry);
+    return entry;
+}
+
+std::vector<std::string> Names(const CEntryTable& table, const CEntryView& view)
+{
+    std::vector<std::string> names;
+    for (size_t row = 0; row < view.Count(); ++row)
+        names.push_back(table.Slot(view.SlotAt(row)).name);
+    return names;
+}
+
+TEST(EditorEntryTableTest, UndoAndRedoWalkTheStepsAndANewStepDropsWhatWasUndone)
+{
+    CEntryTable table = Sample();
+    {
+        CEntryTable::Step step(table);
+        step.Set(2, Changed(table, 2, [](EditorEntry& e) { e.name = "docs/readme.txt"; }));
+        step.Append(Entry("new.txt", 5, -1));
+        step.Commit("two changes");
+    }
+    EXPECT_TRUE(table.Modified());
+    EXPECT_EQ(table.LiveCount(), 4u);
+    EXPECT_EQ(table.ChangeOf(2), EntryChange::Renamed);
+    EXPECT_EQ(table.ChangeOf(3), EntryChange::Added);
+    EXPECT_EQ(table.Find("docs\\readme.txt"), 2);  // '/' and '\' are one
+
+    table.Undo();
+    EXPECT_FALSE(table.Modified()) << "back at the archive on disk";
+    EXPECT_EQ(table.LiveCount(), 3u);
+    EXPECT_EQ(table.Find("new.txt"), -1);
+    EXPECT_EQ(table.Find("readme.txt"), 2);
+    table.Redo();
+    EXPECT_EQ(table.Find("new.txt"), 3);
+
+    table.Undo();
+    {
+        CEntryTable::Step step(table);
+        step.Set(0, Changed(table, 0, [](EditorEntry& e) { e.live = false; }));
+        step.Commit("delete");
+    }
+    EXPECT_FALSE(table.CanRedo()) << "a new step drops the undone one";
+    EXPECT_EQ(table.PendingChanges(), 1u);
+    table.Undo();
+    EXPECT_FALSE(table.Modified());
+}
+
+TEST(EditorEntryTableTest, AnAbandonedStepLeavesNoTraceAndNothingToUndo)
+{
+    CEntryTable table = Sample();
+    CEntryTable::Step step(table);
+    step.Set(1, Changed(table, 1, [](EditorEntry& e) { e.sourcePath = "C:\\in\\a.tga"; }));
+    step.Append(Entry("extra.txt", 1, -1));
+    step.Abandon();
+    step.Commit("nothing");
+    EXPECT_FALSE(table.CanUndo());
+    EXPECT_FALSE(table.Modified());
+    EXPECT_EQ(table.LiveCount(), 3u);
+    EXPECT_EQ(table.ChangeOf(1), EntryChange::None);
+    EXPECT_EQ(table.Find("extra.txt"), -1);
+}
+
+TEST(EditorEntryViewTest, FolderAndFilterChooseTheRows)
+{
+    const CEntryTable table = Sample();
+    struct Case {
+        const char* folder;
+        const char* filter;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", "", {"data\\A.tga", "data\\b.ini", "readme.txt"}},
+        {"data", "", {"data\\A.tga", "data\\b.ini"}},
+        {"dat", "", {}},  // a folder is a whole component
+        {"", "*.ini", {"data\\b.ini"}},
+        {"", "data/*", {"data\\A.tga", "data\\b.ini"}},
+        {"", "a.T", {"data\\A.tga"}},  // plain words leave letter case out
+        {"", "[r]* *.tga", {"data\\A.tga", "readme.txt"}},
+        {"data", "readme", {}},
+    };
+    for (const Case& c : cases) {
+        CEntryView view;
+        view.Rebuild(table, c.folder, CEntryFilter(c.filter));
+        EXPECT_EQ(Names(table, view), c.names) << "folder \"" << c.folder << "\", filter \"" << c.filter << "\"";
+    }
+}
+
+TEST(EditorEntryViewTest, SortsByTheColumnThenByName)
+{
+    CEntryTable table = Sample();
+    {
+        CEntryTable::Step step(table);
+        step.Append(Entry("same.txt", 20, -1));
+        step.Commit("add");
+    }
+    CEntryView view;
+    view.Rebuild(table, "", CEntryFilter());
+    view.Sort(table, EntryColumn::Size, true);
+    EXPECT_THAT(Names(table, view), ElementsAre("data\\A.tga", "readme.txt", "same.txt", "data\\b.ini"));
+    view.Sort(table, EntryColumn::Size, false);
+    EXPECT_THAT(Names(table, view), ElementsAre("data\\b.ini", "same.txt", "readme.txt", "data\\A.tga"));
+    view.Sort(table, EntryColumn::Offset, true);  // a new entry has none: after the others
+    EXPECT_EQ(Names(table, view).back(), "same.txt");
+    EXPECT_EQ(view.ShownBytes(), 80u);
+}
+
+}  // namespace
