@@ -38,6 +38,18 @@ TEST_F(BrowseTest, CommandLineOpensTheArchiveWithItsFoldersColumnsAndStatus)
     CloseExpectingCleanExit();
 }
 
+// The names once the list shows `expected`, or as they stand after the wait: the header acts on
+// a click a moment after it has taken the button's messages, and the list may be read while it
+// sorts.
+std::vector<std::string> NamesWhenSorted(desktop::EditorProgram& app, const std::vector<std::string>& expected)
+{
+    try {
+        desktop::WaitUntil([&] { return app.Names() == expected; }, desktop::kDefaultTimeoutMs, "the sorted list");
+    } catch (const desktop::DesktopDriverError&) {
+    }
+    return app.Names();
+}
+
 TEST_F(BrowseTest, EveryColumnSortsBothWays)
 {
     ArchiveBuilder archive;
@@ -57,10 +69,10 @@ TEST_F(BrowseTest, EveryColumnSortsBothWays)
     };
     for (const Case& c : cases) {
         app.ClickColumn(c.column);
-        EXPECT_EQ(app.Names(), c.ascending) << "column " << c.column;
+        EXPECT_EQ(NamesWhenSorted(app, c.ascending), c.ascending) << "column " << c.column;
+        const std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
         app.ClickColumn(c.column);
-        EXPECT_EQ(app.Names(), std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend()))
-            << "column " << c.column << " clicked again";
+        EXPECT_EQ(NamesWhenSorted(app, descending), descending) << "column " << c.column << " clicked again";
     }
 }
 
