@@ -239,58 +239,46 @@ TEST_F(EngineProgressReport, RewriteWritesUntouchedNeighboursAsOnePiece)
     EXPECT_EQ(stages[0].totalEntries, 2u);
 }
 
-TEST_F(EngineProgressReport, AddingOverAnEntryAnewWritesItBetweenTheRangesAroundIt)
+// The same replacement of b.dat both ways: written anew, the Writing stage copies the untouched
+// neighbours as ranges around the new data; in place, it writes the new data into b.dat's old
+// place and one range of the index around its record.
+TEST_F(EngineProgressReport, AddingOverAnEntryWritesWhatEachWayNeeds)
 {
     ArchiveBuilder builder;
     for (int i = 0; i < 4; ++i)
         builder.Add(std::string(1, char('a' + i)) + ".dat", GeneratedBytes(100 + 37 * i, i));
-    const std::string path = WriteArchive(builder);
     WriteFile("src/b.dat", "a new b");
-    COpenedArchive archive;
-    OpenArchive(path, archive);
-    ASSERT_TRUE(archive.mapping.IsOpen());
-    AddRequest request;
-    request.sources = {Path("src/b.dat")};
-    request.rewrite = true;
-    RecordingCallback callback;
-    const EditResult result = AddToArchive(path, archive, request, callback);
-    ASSERT_EQ(result.status, OperationStatus::Done);
-    EXPECT_EQ(result.replaced, 1);
-    EXPECT_FALSE(result.inPlace);
+    for (const bool rewrite : {true, false}) {
+        SCOPED_TRACE(rewrite ? "written anew" : "in place");
+        const std::string path = WriteArchive(builder);
+        COpenedArchive archive;
+        OpenArchive(path, archive);
+        ASSERT_TRUE(archive.mapping.IsOpen());
+        AddRequest request;
+        request.sources = {Path("src/b.dat")};
+        request.rewrite = rewrite;
+        RecordingCallback callback;
+        const EditResult result = AddToArchive(path, archive, request, callback);
+        ASSERT_EQ(result.status, OperationStatus::Done);
+        EXPECT_EQ(result.replaced, 1);
+        EXPECT_EQ(result.inPlace, !rewrite);
 
-    const std::vector<StageReports> stages = CheckStages(callback.reports, false);
-    ASSERT_EQ(stages.size(), 1u);
-    EXPECT_EQ(stages[0].stage, OperationStage::Writing);
-    EXPECT_EQ(stages[0].totalBytes, builder.EntryData(0).size() + 7 + builder.EntryData(2).size() +
-                                        builder.EntryData(3).size());
-    // a.dat, the new b.dat, then c.dat and d.dat as one range.
-    EXPECT_EQ(stages[0].totalEntries, 3u);
-}
-
-TEST_F(EngineProgressReport, AddingOverAnEntryInPlaceWritesTheNewDataAndTheChangedRecord)
-{
-    ArchiveBuilder builder;
-    for (int i = 0; i < 4; ++i)
-        builder.Add(std::string(1, char('a' + i)) + ".dat", GeneratedBytes(100 + 37 * i, i));
-    const std::string path = WriteArchive(builder);
-    WriteFile("src/b.dat", "a new b");
-    COpenedArchive archive;
-    OpenArchive(path, archive);
-    AddRequest request;
-    request.sources = {Path("src/b.dat")};
-    RecordingCallback callback;
-    const EditResult result = AddToArchive(path, archive, request, callback);
-    ASSERT_EQ(result.status, OperationStatus::Done);
-    EXPECT_TRUE(result.inPlace);
-    EXPECT_EQ(result.unusedBytes, builder.EntryData(1).size() - 7);
-
-    const std::vector<StageReports> stages = CheckStages(callback.reports, false);
-    ASSERT_EQ(stages.size(), 1u);
-    EXPECT_EQ(stages[0].stage, OperationStage::Writing);
-    // The new b.dat into its old place, and one range of the index around its record.
-    EXPECT_EQ(stages[0].totalEntries, 1u);
-    EXPECT_GT(stages[0].totalBytes, 7u);
-    EXPECT_LT(stages[0].totalBytes, 7u + 16 + 4 * 14);
+        const std::vector<StageReports> stages = CheckStages(callback.reports, false);
+        ASSERT_EQ(stages.size(), 1u);
+        EXPECT_EQ(stages[0].stage, OperationStage::Writing);
+        if (rewrite) {
+            EXPECT_EQ(stages[0].totalBytes, builder.EntryData(0).size() + 7 + builder.EntryData(2).size() +
+                                                builder.EntryData(3).size());
+            // a.dat, the new b.dat, then c.dat and d.dat as one range.
+            EXPECT_EQ(stages[0].totalEntries, 3u);
+            EXPECT_EQ(result.unusedBytes, 0u);
+        } else {
+            EXPECT_EQ(stages[0].totalEntries, 1u);
+            EXPECT_GT(stages[0].totalBytes, 7u);
+            EXPECT_LT(stages[0].totalBytes, 7u + 16 + 4 * 14);
+            EXPECT_EQ(result.unusedBytes, builder.EntryData(1).size() - 7);
+        }
+    }
 }
 
 TEST_F(EngineProgressReport, VerifyCountsEveryEntryAndTheBytesInsideTheFile)
