@@ -41,18 +41,23 @@ void EncodeJournalRecord(const ByteRange& range, const unsigned char* bytes,
     Put64(out + 16, ContentHash64(bytes, static_cast<size_t>(range.size)));
 }
 
+bool StartsAsJournal(const unsigned char* view, size_t length)
+{
+    const size_t magicBytes = length < sizeof kJournalMagic ? length : sizeof kJournalMagic;
+    // Zeros where the magic goes: a power cut kept the journal's length but not its first bytes.
+    static const unsigned char kZeros[sizeof kJournalMagic] = {};
+    return std::memcmp(view, kJournalMagic, magicBytes) == 0 ||
+           std::memcmp(view, kZeros, magicBytes) == 0;
+}
+
 JournalReading ReadJournal(const unsigned char* view, size_t length, JournalHeader& header,
                            std::vector<JournalRecord>& records)
 {
     records.clear();
-    const size_t magicBytes = length < sizeof kJournalMagic ? length : sizeof kJournalMagic;
-    // Zeros where the magic goes: a power cut kept the journal's length but not its first bytes.
-    static const unsigned char kZeros[sizeof kJournalMagic] = {};
-    if (std::memcmp(view, kZeros, magicBytes) == 0)
-        return JournalReading::Torn;
-    if (std::memcmp(view, kJournalMagic, magicBytes) != 0)
+    if (!StartsAsJournal(view, length))
         return JournalReading::NotOurs;
-    if (length < kJournalHeaderSize || Get64(view + 32) != ContentHash64(view, 32))
+    if (length < kJournalHeaderSize || std::memcmp(view, kJournalMagic, sizeof kJournalMagic) != 0 ||
+        Get64(view + 32) != ContentHash64(view, 32))
         return JournalReading::Torn;
     header.oldLength = Get64(view + 8);
     header.newLength = Get64(view + 16);

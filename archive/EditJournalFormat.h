@@ -53,6 +53,11 @@ struct JournalRecord
     size_t bytes = 0;  // where its bytes start in the journal
 };
 
+// Whether the `length` bytes in `view` (the first of them will do) begin as a journal of ours
+// does: its magic, or as much of it as there is, or zeros (a journal whose first bytes a power
+// cut lost). Anything else is another program's file.
+bool StartsAsJournal(const unsigned char* view, size_t length);
+
 // Reads and checks the journal in `view` (`length` bytes). Complete fills the header and the
 // records, each inside the journal and inside the archive's old length.
 JournalReading ReadJournal(const unsigned char* view, size_t length, JournalHeader& header,

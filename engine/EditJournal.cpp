@@ -4,9 +4,6 @@
 #include "platform/OutputFile.h"
 #include "platform/ReadOnlyFileMapping.h"
 
-#include <algorithm>
-#include <cstring>
-
 std::string JournalPathOf(const std::string& archive)
 {
     return archive + ".journal";
@@ -21,15 +18,12 @@ bool JournalOfOursBeside(const std::string& archive)
         return true;  // cannot tell: taken for one, so nothing is served from a torn archive
     if (info.kind != platform::PathKind::File)
         return false;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(info.size, sizeof kJournalMagic));
-    if (length == 0)
+    if (info.size == 0)
         return true;
     CReadOnlyFileMapping mapping;
-    if (!mapping.Open(journal, error) || mapping.Length() < length)
+    if (!mapping.Open(journal, error))
         return true;
-    static const unsigned char kZeros[sizeof kJournalMagic] = {};
-    return std::memcmp(mapping.Data(), kJournalMagic, length) == 0 ||
-           std::memcmp(mapping.Data(), kZeros, length) == 0;
+    return StartsAsJournal(mapping.Data(), static_cast<size_t>(mapping.Length()));
 }
 
 bool WriteEditJournal(const std::string& journal, const unsigned char* view, uint64_t oldLength,
