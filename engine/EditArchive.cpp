@@ -8,19 +8,6 @@
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
 
-namespace {
-
-// A file where the journal goes that an edit cannot have left (recovery already rolled back
-// or removed ours): an edit in place would have nowhere to keep its journal.
-bool ForeignFileAt(const std::string& journal)
-{
-    platform::PathInfo info;
-    std::string ignored;
-    return !platform::QueryPath(journal, info, ignored) || info.kind != platform::PathKind::Missing;
-}
-
-}  // namespace
-
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
                             IOperationCallback& callback)
@@ -61,7 +48,9 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         return piece;
     };
 
-    if (!edit.rewrite && !ForeignFileAt(JournalPathOf(path))) {
+    // A file where the journal goes that recovery left there is no journal of ours: an edit in
+    // place would have nowhere to keep its own.
+    if (!edit.rewrite && JournalPlaceOf(path) == JournalPlace::Free) {
         // An archive that would reach 4 GiB in place may still fit when written anew.
         InPlaceLayout inPlace;
         if (PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.format, layout,

@@ -9,6 +9,15 @@ std::string JournalPathOf(const std::string& archive)
     return archive + ".journal";
 }
 
+JournalPlace JournalPlaceOf(const std::string& archive)
+{
+    platform::PathInfo info;
+    std::string ignored;
+    if (!platform::QueryPath(JournalPathOf(archive), info, ignored))
+        return JournalPlace::Unknown;
+    return info.kind == platform::PathKind::Missing ? JournalPlace::Free : JournalPlace::Taken;
+}
+
 bool JournalOfOursBeside(const std::string& archive)
 {
     const std::string journal = JournalPathOf(archive);

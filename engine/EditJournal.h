@@ -13,6 +13,11 @@
 
 std::string JournalPathOf(const std::string& archive);
 
+// Whether anything lies where the journal of `archive` goes (Unknown: the folder cannot be
+// asked).
+enum class JournalPlace { Free, Taken, Unknown };
+JournalPlace JournalPlaceOf(const std::string& archive);
+
 // Whether an edit's journal lies beside `archive`: a file of that name that starts as a journal
 // does, or with zeros, or is shorter than a journal's magic (torn before its first bytes), as
 // RollBackEdit would take it. A file there that starts otherwise is no edit's.

@@ -21,29 +21,17 @@ void RemoveAbandonedTemporaries(const std::string& target, IOperationCallback& c
     }
 }
 
-namespace {
-
-bool JournalBeside(const std::string& path)
-{
-    platform::PathInfo info;
-    std::string ignored;
-    return platform::QueryPath(JournalPathOf(path), info, ignored) &&
-           info.kind != platform::PathKind::Missing;
-}
-
-}  // namespace
-
 Recovery RecoverInterruptedWrites(const std::string& path, IOperationCallback& callback)
 {
     RemoveAbandonedTemporaries(path, callback);
-    if (!JournalBeside(path))
+    if (JournalPlaceOf(path) != JournalPlace::Taken)
         return Recovery::Clean;
     // An edit that is still running holds the lock until it has removed its journal.
     platform::CFileLock lock;
     std::string error;
     if (!lock.Lock(path, platform::CFileLock::Mode::Exclusive, error))
         return Recovery::Clean;  // no archive to put right; opening it says why
-    if (!JournalBeside(path))
+    if (JournalPlaceOf(path) != JournalPlace::Taken)
         return Recovery::Clean;
     const std::string journal = JournalPathOf(path);
     switch (RollBackEdit(path, error)) {
