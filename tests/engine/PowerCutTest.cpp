@@ -5,6 +5,8 @@
 // the new one. Then the same with a flush, the journal or the folder flushes left out of the
 // record, which must show torn archives.
 //
+// Built on POSIX only, where the file services record their events.
+//
 // TARNQUIL_POWER_CUT_STATES sets the random states per point of the record (default 6);
 // scripts/power-cut-long.sh runs it with many more.
 #include "EngineFixture.h"
@@ -181,9 +183,6 @@ class PowerCutDuringEdit : public PowerCut, public ::testing::WithParamInterface
 
 TEST_P(PowerCutDuringEdit, LeavesTheOldArchiveOrTheNewOneAndNothingBeside)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "file events are recorded on POSIX only";
-#endif
     WriteArchive(FiveEntries(), "work/a.big");
     const FolderImage before = Before();
     EditResult result;
@@ -252,9 +251,6 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, PowerCutDuringEdit, ::testing::ValuesIn(kEdi
 
 TEST_F(PowerCut, DuringCreateLeavesNoArchiveOrTheWholeOne)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "file events are recorded on POSIX only";
-#endif
     for (const bool replacing : {false, true}) {
         SCOPED_TRACE(replacing ? "over an archive" : "a new archive");
         fs::remove(Archive());
@@ -279,9 +275,6 @@ TEST_F(PowerCut, DuringCreateLeavesNoArchiveOrTheWholeOne)
 // simulator builds then include torn archives, or the old one after the edit returned.
 TEST_F(PowerCut, WithoutAJournalFlushTheJournalOrTheFolderFlushesArchivesTear)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "file events are recorded on POSIX only";
-#endif
     WriteArchive(FiveEntries(), "work/a.big");
     const FolderImage before = Before();
     const std::string replacement = Source("b.txt", GeneratedBytes(2600, 9));
