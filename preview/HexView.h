@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// At most kMaxHexViewBytes of the input, 16 bytes per line with CR LF line ends:
+// "00000000  42 49 47 46 00 00 10 00  00 00 00 02 00 00 00 20  |BIGF........... |"
+constexpr size_t kMaxHexViewBytes = 64u * 1024u;
+
+std::string MakeHexView(const uint8_t* data, size_t size);
