@@ -18,14 +18,6 @@ std::string DefaultIndexDataBlock(ArchiveFormat format)
     return std::string(format == ArchiveFormat::Big4 ? "L253" : "L225") + std::string(4, '\0');
 }
 
-uint64_t IndexEnd(const std::vector<PlannedEntry>& entries)
-{
-    uint64_t indexEnd = kHeaderSize;
-    for (const PlannedEntry& entry : entries)
-        indexEnd += kMinRecordSize + entry.name.size();
-    return indexEnd;
-}
-
 void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
                          const std::vector<uint32_t>& offsets, ArchiveFormat format,
                          const std::string& block, const ArchiveWords& words,

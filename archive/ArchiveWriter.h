@@ -31,8 +31,16 @@ constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFull;
 // The block that create writes between index and data for each format.
 std::string DefaultIndexDataBlock(ArchiveFormat format);
 
-// First byte after the index records of `entries`.
-uint64_t IndexEnd(const std::vector<PlannedEntry>& entries);
+// First byte after the index records of `entries` (PlannedEntry, or any with a string_view
+// `name`).
+template <class Entries>
+uint64_t IndexEnd(const Entries& entries)
+{
+    uint64_t indexEnd = kHeaderSize;
+    for (const auto& entry : entries)
+        indexEnd += kMinRecordSize + entry.name.size();
+    return indexEnd;
+}
 
 // The header words other tools fill (ArchiveLayout.h): the archive's length, and its first
 // data offset (written minus one).
@@ -42,12 +50,15 @@ struct ArchiveWords
     uint32_t firstData = 0;
 };
 
-// Gives the header, the records of `entries` with their data at `offsets`, and `block` after
-// them, to `put(position, bytes, size)` piece by piece, in file order from byte 0.
-template <class Put>
-void EmitHeaderAndIndex(const std::vector<PlannedEntry>& entries,
-                        const std::vector<uint32_t>& offsets, ArchiveFormat format,
-                        const std::string& block, const ArchiveWords& words, Put&& put);
+// Gives the header, the records of `entries` (PlannedEntry, or any with a string_view `name`
+// and a `size`) with their data at `offsets`, and `block` after them, to
+// `put(position, bytes, size)` piece by piece, in file order from byte 0. A record's name is
+// given as the entry's own bytes, so `put` may tell a name that is already in place by where
+// its bytes lie.
+template <class Entries, class Put>
+void EmitHeaderAndIndex(const Entries& entries, const std::vector<uint32_t>& offsets,
+                        ArchiveFormat format, const std::string& block, const ArchiveWords& words,
+                        Put&& put);
 
 // The same into `out`, which holds IndexEnd(entries) + block.size() bytes.
 void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
@@ -61,10 +72,10 @@ void WriteHeaderAndIndex(const std::vector<PlannedEntry>& entries,
 bool PlanArchive(const std::vector<PlannedEntry>& entries, ArchiveFormat format,
                  const std::string& block, ArchivePlan& plan);
 
-template <class Put>
-void EmitHeaderAndIndex(const std::vector<PlannedEntry>& entries,
-                        const std::vector<uint32_t>& offsets, ArchiveFormat format,
-                        const std::string& block, const ArchiveWords& words, Put&& put)
+template <class Entries, class Put>
+void EmitHeaderAndIndex(const Entries& entries, const std::vector<uint32_t>& offsets,
+                        ArchiveFormat format, const std::string& block, const ArchiveWords& words,
+                        Put&& put)
 {
     unsigned char header[kHeaderSize];
     const char* signature = FormatSignature(format);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -30,6 +31,55 @@ std::string NameKey(std::string_view view, bool gameNames = false)
     return key;
 }
 
+// What an edit does to an old entry, as bits.
+enum : uint8_t
+{
+    kKept = 0,
+    kGone = 1,
+    kRenamed = 2,
+    kReplaced = 4,
+};
+
+// Tells, from a name's length and last bytes alone, the names that cannot be one of the names
+// asked for, so that a search for a few names through a large index compares almost none:
+// the names of an archive are often all about as long, and they mostly differ at their end.
+class CNameSieve
+{
+public:
+    explicit CNameSieve(bool gameNames) : m_gameNames(gameNames) {}
+
+    void Ask(std::string_view key)
+    {
+        if (key.size() >= m_lengths.size())
+            m_lengths.resize(key.size() + 1, 0);
+        m_lengths[key.size()] = 1;
+        m_tails.insert(TailOf(key));
+    }
+
+    bool MayBeAsked(std::string_view name) const
+    {
+        return name.size() < m_lengths.size() && m_lengths[name.size()] &&
+               m_tails.count(TailOf(name)) != 0;
+    }
+
+private:
+    // The length and the last eight bytes of a name as the edit compares it.
+    uint64_t TailOf(std::string_view name) const
+    {
+        uint64_t tail = name.size();
+        const size_t from = name.size() > 8 ? name.size() - 8 : 0;
+        for (size_t i = from; i < name.size(); ++i) {
+            const char c = m_gameNames ? FoldNameByte(name[i]) : (name[i] == '/' ? '\\' : name[i]);
+            tail = tail * 0x100000001B3ull ^ static_cast<unsigned char>(c);
+        }
+        return tail;
+    }
+
+    bool m_gameNames;
+    std::vector<uint8_t> m_lengths;  // by length: 1 where a name of that length is asked for
+    std::unordered_set<uint64_t> m_tails;
+};
+
 // Old names may hold any byte: the caller names the entry, the number is enough here.
 std::string Entry(size_t entry)
 {
@@ -50,37 +100,42 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     layout = EditLayout();
     problem.clear();
     const size_t count = static_cast<size_t>(index.count);
+    if (edit.additions.size() > UINT32_MAX) {
+        problem = "would hold more entries than an archive can";
+        return EditVerdict::TooLarge;
+    }
     layout.shape = DescribeArchiveShape(view, length, index);
     const ArchiveShape& shape = layout.shape;
     layout.sorted = shape.namesSorted;
 
-    std::vector<bool> gone(count, false);
+    // What the edit does to each old entry, a byte each: the edit's own tables are looked up
+    // only for the entries it touches, so a small edit of a large index costs little per entry.
+    std::vector<uint8_t> fate(count, kKept);
     for (const int32_t entry : edit.deletions) {
         if (entry < 0 || static_cast<size_t>(entry) >= count) {
             problem = "entry " + std::to_string(entry) + " is not in the archive";
             return EditVerdict::BadRequest;
         }
-        if (!gone[entry])
+        if (!(fate[entry] & kGone))
             ++layout.deleted;
-        gone[entry] = true;
+        fate[entry] |= kGone;
     }
 
     // The names the old entries carry after the renames; only the renamed ones are copied, so
     // memory grows with the edit, not with the names of a large index.
     std::unordered_map<size_t, std::string> newNames;
     for (const ArchiveEdit::Rename& rename : edit.renames) {
-        if (rename.entry < 0 || static_cast<size_t>(rename.entry) >= count || gone[rename.entry] ||
-            newNames.count(static_cast<size_t>(rename.entry))) {
+        if (rename.entry < 0 || static_cast<size_t>(rename.entry) >= count || fate[rename.entry] != kKept) {
             problem = "entry " + std::to_string(rename.entry) + " cannot be renamed";
             return EditVerdict::BadRequest;
         }
         newNames.emplace(static_cast<size_t>(rename.entry), rename.name);
+        fate[rename.entry] |= kRenamed;
         ++layout.renamed;
     }
     const auto nameOf = [&](size_t i) -> std::string_view {
-        const auto renamed = newNames.find(i);
-        return renamed == newNames.end() ? std::string_view(index.entries[i].name)
-                                         : std::string_view(renamed->second);
+        return fate[i] & kRenamed ? std::string_view(newNames.find(i)->second)
+                                  : std::string_view(index.entries[i].name);
     };
 
     // The entries that hold each name an addition or a rename asks for, in index order.
@@ -90,19 +145,15 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     for (const ArchiveEdit::Rename& rename : edit.renames)
         byKey.emplace(NameKey(rename.name, edit.gameNames), std::vector<size_t>());
     if (!byKey.empty()) {
-        // A key is as long as its name: only names of a length asked for need one.
-        std::vector<bool> lengthAsked;
-        for (const auto& asked : byKey) {
-            if (asked.first.size() >= lengthAsked.size())
-                lengthAsked.resize(asked.first.size() + 1, false);
-            lengthAsked[asked.first.size()] = true;
-        }
+        CNameSieve sieve(edit.gameNames);
+        for (const auto& asked : byKey)
+            sieve.Ask(asked.first);
         std::string key;
         for (size_t i = 0; i < count; ++i) {
-            if (gone[i])
+            if (fate[i] & kGone)
                 continue;
             const std::string_view name = nameOf(i);
-            if (name.size() >= lengthAsked.size() || !lengthAsked[name.size()])
+            if (!sieve.MayBeAsked(name))
                 continue;
             NameKeyInto(name, edit.gameNames, key);
             const auto holders = byKey.find(key);
@@ -121,8 +172,8 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
 
     // Additions: in place of the first entry of the same name (the others of that name go),
     // or new.
-    std::vector<int64_t> replacedBy(count, -1);
-    std::vector<size_t> fresh;
+    std::unordered_map<size_t, uint32_t> replacedBy;
+    std::vector<uint32_t> fresh;
     std::unordered_map<std::string, size_t> additionKeys;
     for (size_t a = 0; a < edit.additions.size(); ++a) {
         const std::string key = NameKey(edit.additions[a].name, edit.gameNames);
@@ -132,18 +183,19 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
         }
         const auto holders = byKey.find(key);
         if (holders == byKey.end() || holders->second.empty()) {
-            fresh.push_back(a);
+            fresh.push_back(static_cast<uint32_t>(a));
             continue;
         }
         for (const size_t i : holders->second) {
-            if (newNames.count(i)) {
+            if (fate[i] & kRenamed) {
                 problem = "\"" + edit.additions[a].name + "\" is both added and a new name";
                 return EditVerdict::NameTwice;
             }
             if (i == holders->second.front()) {
-                replacedBy[i] = static_cast<int64_t>(a);
+                replacedBy.emplace(i, static_cast<uint32_t>(a));
+                fate[i] |= kReplaced;
             } else {
-                gone[i] = true;
+                fate[i] |= kGone;
             }
             ++layout.replaced;
         }
@@ -154,22 +206,22 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     std::vector<EditedEntry> moved;  // renamed entries of a sorted archive, and new ones
     kept.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        if (gone[i])
+        const uint8_t what = fate[i];
+        if (what & kGone)
             continue;
         const ArchiveEntry& entry = index.entries[i];
         EditedEntry out;
-        const auto renamed = newNames.find(i);
-        if (renamed == newNames.end()) {
-            out.name = entry.name;
-        } else {
-            layout.names.push_back(renamed->second);
+        if (what & kRenamed) {
+            layout.names.push_back(newNames.find(i)->second);
             out.name = layout.names.back();
+        } else {
+            out.name = entry.name;
         }
-        if (replacedBy[i] >= 0) {
-            const ArchiveEdit::Addition& addition = edit.additions[static_cast<size_t>(replacedBy[i])];
-            out.size = addition.size;
+        if (what & kReplaced) {
+            const uint32_t a = replacedBy.find(i)->second;
+            out.size = edit.additions[a].size;
             out.fromArchive = false;
-            out.source = static_cast<uint64_t>(replacedBy[i]);
+            out.source = a;
         } else {
             if (uint64_t(entry.offset) + entry.size > length) {
                 problem = Entry(i) + ": data at offset " +
@@ -178,19 +230,22 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
                 return EditVerdict::DataOutsideFile;
             }
             out.size = entry.size;
-            out.source = i;
+            out.source = static_cast<uint32_t>(i);
             out.sourceOffset = entry.offset;
         }
-        (layout.sorted && newNames.count(i) ? moved : kept).push_back(std::move(out));
+        if (layout.sorted && (what & kRenamed))
+            moved.push_back(out);
+        else
+            kept.push_back(out);
     }
-    for (const size_t a : fresh) {
+    for (const uint32_t a : fresh) {
         EditedEntry out;
         layout.names.push_back(edit.additions[a].name);
         out.name = layout.names.back();
         out.size = edit.additions[a].size;
         out.fromArchive = false;
         out.source = a;
-        moved.push_back(std::move(out));
+        moved.push_back(out);
     }
 
     // By their bytes, unsigned, as NameBefore compares.
@@ -198,13 +253,10 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     if (layout.sorted && !moved.empty()) {
         std::stable_sort(moved.begin(), moved.end(), byName);
         layout.entries.resize(kept.size() + moved.size());
-        std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-                   std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()),
-                   layout.entries.begin(), byName);
+        std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), layout.entries.begin(), byName);
     } else {
         layout.entries = std::move(kept);
-        for (EditedEntry& entry : moved)
-            layout.entries.push_back(std::move(entry));
+        layout.entries.insert(layout.entries.end(), moved.begin(), moved.end());
     }
 
     const uint64_t blockSize = shape.firstData - shape.indexEnd;

@@ -39,9 +39,9 @@ struct EditedEntry
     // The old name in the archive's view, or a new one held by EditLayout::names.
     std::string_view name;
     uint64_t size = 0;
-    bool fromArchive = true;  // data copied from the old archive, else from an addition
-    uint64_t source = 0;      // old entry index, or index into ArchiveEdit::additions
-    uint64_t sourceOffset = 0;  // where the data lies in the old archive (fromArchive only)
+    uint32_t source = 0;        // old entry index, or index into ArchiveEdit::additions
+    uint32_t sourceOffset = 0;  // where the data lies in the old archive (fromArchive only)
+    bool fromArchive = true;    // data copied from the old archive, else from an addition
 };
 
 struct EditLayout

@@ -40,23 +40,27 @@ struct Gap
     uint64_t size;
 };
 
-// The unused stretches after `dataStart` between the data of the entries that stay, and the
-// first byte after all of them.
-std::vector<Gap> GapsBetween(std::vector<ByteRange> kept, uint64_t dataStart, uint64_t& tail)
+// The unused stretches after `dataStart` between the data of the entries that stay, given in
+// file order, and the first byte after all of them.
+class CGapFinder
 {
-    const auto byOffset = [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; };
-    if (!std::is_sorted(kept.begin(), kept.end(), byOffset))  // data in index order needs none
-        std::sort(kept.begin(), kept.end(), byOffset);
-    std::vector<Gap> gaps;
-    uint64_t cursor = dataStart;
-    for (const ByteRange& range : kept) {
-        if (range.offset > cursor)
-            gaps.push_back({cursor, range.offset - cursor});
-        cursor = std::max(cursor, range.offset + range.size);
+public:
+    explicit CGapFinder(uint64_t dataStart) : m_cursor(dataStart) {}
+
+    void Add(uint64_t offset, uint64_t size)
+    {
+        if (offset > m_cursor)
+            m_gaps.push_back({m_cursor, offset - m_cursor});
+        m_cursor = std::max(m_cursor, offset + size);
     }
-    tail = cursor;
-    return gaps;
-}
+
+    std::vector<Gap>& Gaps() { return m_gaps; }
+    uint64_t Tail() const { return m_cursor; }
+
+private:
+    uint64_t m_cursor;
+    std::vector<Gap> m_gaps;
+};
 
 // Collects the bytes of the new header and index that differ from the old file's, given in
 // file order: ranges closer than kWriteMergeGap are joined (with the old bytes between, which
@@ -71,8 +75,26 @@ public:
 
     void operator()(uint64_t at, const unsigned char* bytes, size_t size)
     {
-        if (at + size <= m_length && std::memcmp(m_view + at, bytes, size) == 0)
-            return;
+        if (at + size <= m_length) {
+            const unsigned char* old = m_view + at;
+            // A name read from the old index and written where it was is its own old bytes.
+            if (bytes == old)
+                return;
+            // A record's numbers and its name's end come by the hundred thousand: compared
+            // without a call.
+            if (size == 8) {
+                uint64_t a, b;
+                std::memcpy(&a, old, 8);
+                std::memcpy(&b, bytes, 8);
+                if (a == b)
+                    return;
+            } else if (size == 1) {
+                if (*old == *bytes)
+                    return;
+            } else if (std::memcmp(old, bytes, size) == 0) {
+                return;
+            }
+        }
         size_t first = 0;
         while (first < size && at + first < m_length && bytes[first] == m_view[at + first])
             ++first;
@@ -151,30 +173,47 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     const std::string block = BlockAfterIndex(view, shape, format);
     const size_t count = edit.entries.size();
 
-    std::vector<PlannedEntry> planned(count);
-    for (size_t i = 0; i < count; ++i)
-        planned[i] = {edit.entries[i].name, edit.entries[i].size};
-    const uint64_t dataStart = IndexEnd(planned) + block.size();
+    const uint64_t dataStart = IndexEnd(edit.entries) + block.size();
 
     // What stays where it is; the rest is placed in the gaps it leaves, else at the end.
     layout.offsets.assign(count, 0);
-    std::vector<ByteRange> kept;
-    kept.reserve(count);
     std::vector<size_t> toPlace;
+    bool keptInFileOrder = true;
+    uint64_t lastKept = 0;
+    const auto stays = [&](const EditedEntry& entry) {
+        return entry.fromArchive && entry.sourceOffset >= dataStart;
+    };
     for (size_t i = 0; i < count; ++i) {
         const EditedEntry& entry = edit.entries[i];
-        if (entry.fromArchive && entry.sourceOffset >= dataStart) {
-            layout.offsets[i] = static_cast<uint32_t>(entry.sourceOffset);
-            if (entry.size > 0)
-                kept.push_back({entry.sourceOffset, entry.size});
+        if (stays(entry)) {
+            layout.offsets[i] = entry.sourceOffset;
+            if (entry.size > 0) {
+                keptInFileOrder = keptInFileOrder && entry.sourceOffset >= lastKept;
+                lastKept = entry.sourceOffset;
+            }
         } else if (entry.size == 0) {
             layout.offsets[i] = static_cast<uint32_t>(dataStart);
         } else {
             toPlace.push_back(i);
         }
     }
-    uint64_t tail = 0;
-    std::vector<Gap> gaps = GapsBetween(kept, dataStart, tail);
+    CGapFinder finder(dataStart);
+    if (keptInFileOrder) {  // data in index order, as archives are written, needs no sort
+        for (const EditedEntry& entry : edit.entries)
+            if (stays(entry) && entry.size > 0)
+                finder.Add(entry.sourceOffset, entry.size);
+    } else {
+        std::vector<ByteRange> kept;
+        for (const EditedEntry& entry : edit.entries)
+            if (stays(entry) && entry.size > 0)
+                kept.push_back({entry.sourceOffset, entry.size});
+        std::sort(kept.begin(), kept.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+        for (const ByteRange& range : kept)
+            finder.Add(range.offset, range.size);
+    }
+    std::vector<Gap>& gaps = finder.Gaps();
+    uint64_t tail = finder.Tail();
     for (const size_t i : toPlace) {
         const uint64_t size = edit.entries[i].size;
         uint64_t offset = tail;
@@ -218,7 +257,7 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     firstData = std::max(firstData, dataStart - block.size());
     const uint64_t regionEnd = std::max(dataStart, std::min(lowestData, shape.firstData));
     CChangedBytes changed(view, length, layout);
-    EmitHeaderAndIndex(planned, layout.offsets, format, block,
+    EmitHeaderAndIndex(edit.entries, layout.offsets, format, block,
                        {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
                        changed);
     static const unsigned char kZeros[4096] = {};
