@@ -3,6 +3,7 @@
 #include "archive/ArchiveShape.h"
 #include "archive/EditPlan.h"
 #include "engine/AtomicArchiveWriter.h"
+#include "engine/EditArchive.h"
 #include "engine/OpenedArchive.h"
 #include "engine/PackedEntry.h"
 #include "engine/SourcePacker.h"
@@ -77,6 +78,100 @@ bool FileSize(const std::string& path, uint64_t& size, std::string& error)
     return true;
 }
 
+
+// The plain bytes of an archive entry whose packing changes, into a scratch file.
+bool UnpackToScratch(const COpenedArchive& archive, const CEntryTable& table, const EditorEntry& entry,
+                     CScratchFiles& scratch, std::string& path, uint64_t& size, std::string& error)
+{
+    const uint8_t* data = archive.mapping.Data() + entry.offset;
+    std::vector<uint8_t> plain;
+    if (table.Original(entry.origin).compressed) {
+        if (!UnpackEntryBytes(data, static_cast<size_t>(entry.storedSize), plain, error)) {
+            error = entry.name + ": " + error;
+            return false;
+        }
+        data = plain.data();
+    }
+    size = plain.empty() ? entry.storedSize : plain.size();
+    return scratch.Write(data, static_cast<size_t>(size), path, error);
+}
+
+// The table's changes as an edit of the archive it was read from, so that saving over it costs
+// what changed (the engine writes the edit in place where it can).
+struct TableEdit
+{
+    ArchiveEdit edit;
+    std::vector<SourceFile> files;  // the additions' bytes, in the order of edit.additions
+    std::vector<bool> pack;         // each to be stored compressed
+    int64_t replaced = 0;           // additions meant to take the place of an entry of their name
+};
+
+enum class EditFit
+{
+    Fits,
+    DoesNot,  // the changes are the table's own to write: written anew
+    Failed,   // a file could not be read or written; `error` says which
+};
+
+EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CScratchFiles& scratch,
+                    TableEdit& out, std::string& error)
+{
+    std::vector<bool> seen(table.OriginalCount(), false);
+    const auto add = [&](const EditorEntry& entry, const std::string& path, uint64_t size) {
+        out.edit.additions.push_back({entry.name, size});
+        out.files.push_back({entry.name, path, size});
+        out.pack.push_back(entry.compressed);
+    };
+    for (size_t slot = 0; slot < table.SlotCount(); ++slot) {
+        const EditorEntry& entry = table.Slot(slot);
+        if (!entry.live)
+            continue;
+        if (entry.origin < 0) {
+            uint64_t size = 0;
+            if (!FileSize(entry.sourcePath, size, error))
+                return EditFit::Failed;
+            add(entry, entry.sourcePath, size);
+            continue;
+        }
+        if (seen[static_cast<size_t>(entry.origin)])
+            return EditFit::DoesNot;
+        seen[static_cast<size_t>(entry.origin)] = true;
+        const EditorEntry& was = table.Original(entry.origin);
+        const bool renamed = entry.name != was.name;
+        const bool newBytes = !entry.sourcePath.empty() || entry.compressed != was.compressed;
+        if (!newBytes) {
+            if (renamed)
+                out.edit.renames.push_back({entry.origin, entry.name});
+            continue;
+        }
+        std::string path = entry.sourcePath;
+        uint64_t size = 0;
+        if (path.empty() ? !UnpackToScratch(archive, table, entry, scratch, path, size, error)
+                         : !FileSize(path, size, error))
+            return EditFit::Failed;
+        if (renamed)
+            out.edit.deletions.push_back(entry.origin);
+        else
+            ++out.replaced;
+        add(entry, path, size);
+    }
+    for (size_t origin = 0; origin < seen.size(); ++origin)
+        if (!seen[origin])
+            out.edit.deletions.push_back(static_cast<int32_t>(origin));
+
+    // An addition replaces every entry of its name, and a name may be held twice in an archive
+    // read from elsewhere: the edit fits only when it does just what the table says.
+    EditLayout layout;
+    std::string problem;
+    const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                                         archive.format, out.edit, layout, problem);
+    const int64_t fresh = static_cast<int64_t>(out.edit.additions.size()) - out.replaced;
+    const bool fits = verdict == EditVerdict::Planned && layout.replaced == out.replaced &&
+                      layout.added == fresh &&
+                      layout.deleted == static_cast<int64_t>(out.edit.deletions.size()) &&
+                      layout.renamed == static_cast<int64_t>(out.edit.renames.size());
+    return fits ? EditFit::Fits : EditFit::DoesNot;
+}
 }  // namespace
 
 OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request,
@@ -103,6 +198,29 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
         }
         if (!same)
             return fail(request.source + ": changed by another program since it was read");
+    }
+
+    // Saved over the archive it was read from, in its own signature: as an edit of it.
+    const bool overSource = !request.source.empty() && SameFile(request.source, request.target);
+    if (overSource && archive.format == request.format) {
+        CScratchFiles scratch;
+        TableEdit change;
+        std::string error;
+        const EditFit fit = TableAsEdit(table, archive, scratch, change, error);
+        if (fit == EditFit::Failed)
+            return fail(error);
+        if (fit == EditFit::Fits) {
+            CSourcePacker packer(change.files);
+            const OperationStatus packed = packer.Pack(callback, &change.pack);
+            if (packed != OperationStatus::Done) {
+                if (packed == OperationStatus::Failed)
+                    callback.OnMessage(MessageKind::Error, request.target + " not written");
+                return packed;
+            }
+            for (size_t i = 0; i < change.files.size(); ++i)
+                change.edit.additions[i].size = packer.StoredSize(i);
+            return ApplyArchiveEdit(request.target, archive, change.edit, &packer, callback).status;
+        }
     }
 
     std::vector<size_t> slots;
@@ -132,18 +250,9 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
             source.pack = entry.compressed;
         } else if (entry.compressed != table.Original(entry.origin).compressed) {
             // Packing changes: the plain bytes go to a scratch file, packed from there if asked.
-            const uint8_t* data = archive.mapping.Data() + entry.offset;
-            std::vector<uint8_t> plain;
-            if (table.Original(entry.origin).compressed) {
-                if (!UnpackEntryBytes(data, static_cast<size_t>(entry.storedSize), plain, error))
-                    return fail(entry.name + ": " + error);
-                data = plain.data();
-            }
-            const size_t size = plain.empty() ? static_cast<size_t>(entry.storedSize) : plain.size();
             source.fromArchive = false;
-            if (!scratch.Write(data, size, source.path, error))
+            if (!UnpackToScratch(archive, table, entry, scratch, source.path, source.size, error))
                 return fail(error);
-            source.size = size;
             source.pack = entry.compressed;
         }
         if (source.pack) {
@@ -203,7 +312,6 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
     if (!PlanArchive(planned, request.format, block, plan))
         return fail("the archive would reach 4 GiB (" + std::to_string(plan.totalSize) + " bytes)");
 
-    const bool overSource = !request.source.empty() && SameFile(request.source, request.target);
     return WriteArchiveBeside(request.target, plan, pieces, overSource ? &archive.mapping : nullptr,
                               callback);
 }

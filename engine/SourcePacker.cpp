@@ -32,14 +32,22 @@ bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
     return true;
 }
 
-OperationStatus CSourcePacker::Pack(IOperationCallback& callback)
+OperationStatus CSourcePacker::Pack(IOperationCallback& callback, const std::vector<bool>* which)
 {
+    const auto wanted = [&](size_t i) { return which == nullptr || (*which)[i]; };
     uint64_t totalBytes = 0;
-    for (const SourceFile& file : m_files)
-        totalBytes += file.size;
-    uint64_t kept = 0;
-    CProgressTracker progress(callback, OperationStage::Packing, totalBytes, m_files.size());
+    size_t totalFiles = 0;
     for (size_t i = 0; i < m_files.size(); ++i) {
+        if (wanted(i)) {
+            totalBytes += m_files[i].size;
+            ++totalFiles;
+        }
+    }
+    uint64_t kept = 0;
+    CProgressTracker progress(callback, OperationStage::Packing, totalBytes, totalFiles);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (!wanted(i))
+            continue;
         if (progress.StopRequested())
             return OperationStatus::Cancelled;
         const SourceFile& file = m_files[i];

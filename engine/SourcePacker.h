@@ -24,9 +24,10 @@ public:
     // `files` must outlive the packer; until Pack() each is stored as it is.
     explicit CSourcePacker(const std::vector<SourceFile>& files, uint64_t keptBudget = kKeptBudget);
 
-    // Encodes every file, as the Packing stage (the files' bytes and count). Failed, with an
-    // error message, when one cannot be read; Cancelled when a stop is asked for between files.
-    OperationStatus Pack(IOperationCallback& callback);
+    // Encodes every file (or those that `which` marks), as the Packing stage (their bytes and
+    // count). Failed, with an error message, when one cannot be read; Cancelled when a stop is
+    // asked for between files.
+    OperationStatus Pack(IOperationCallback& callback, const std::vector<bool>* which = nullptr);
 
     bool IsPacked(size_t file) const { return m_packed[file].packed; }
     // What file `file` takes in the archive: its stream's size, or the file's own.

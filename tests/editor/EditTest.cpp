@@ -31,6 +31,15 @@ protected:
         App().Command(ID_FILE_SAVE);
         App().WaitIdle();
     }
+    // Drops `file` on `folder`, where an entry has its name, answers Replace, and saves.
+    void ReplaceByDropAndSave(const std::string& file, const std::string& folder)
+    {
+        App().DropOnFolder({file}, folder);
+        App().Answer(App().WaitForDialogWith(IDC_REPLACE), IDC_REPLACE);
+        AnswerBox();  // the summary
+        Save();
+        EXPECT_EQ(App().Title(), "test.big - Tarnquil Editor");
+    }
 };
 
 TEST_F(EditTest, DropAddsBelowTheFolderAsksAboutExistingNamesAndSummarises)
@@ -155,6 +164,43 @@ TEST_F(EditTest, ReplaceWithAFileAndStoreCompressedSaveAsTheCommandLinePacks)
     desktop::WaitUntil([&] { return app.List().Text(0, 3) == "Yes"; }, desktop::kDefaultTimeoutMs,
                        "the saved entry shown as compressed");
     EXPECT_EQ(saved.entries.at("readme.txt"), "hello");
+}
+
+TEST_F(EditTest, SavingOverTheArchiveLeavesTheEntriesThatStayWhereTheyAre)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string before = *ReadWholeFile(archive);
+    const std::string longer = "[game]\nlevel=7\nlives=3\n";
+    const std::string replacement = WriteFile("in\\game.ini", longer);
+    LaunchOn(archive);
+    ReplaceByDropAndSave(replacement, "data\\ini");
+
+    // Written anew, the entry after the replaced one would move up; edited, it stays, and the
+    // longer bytes go after the end of the old file.
+    const std::string after = *ReadWholeFile(archive);
+    EXPECT_EQ(after.find("hello"), before.find("hello"));
+    EXPECT_EQ(after.find(std::string(500, 'B')), before.find(std::string(500, 'B')));
+    EXPECT_EQ(after.substr(before.size()), longer);
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(archive);
+    EXPECT_EQ(saved.entries.at("data\\ini\\game.ini"), longer);
+    EXPECT_EQ(saved.entries.at("readme.txt"), "hello");
+    EXPECT_THAT(FilesIn(Dir()), ElementsAre("in", "test.big")) << "no journal or copy left beside it";
+}
+
+TEST_F(EditTest, ReplacingOneOfTwoEntriesOfANameKeepsTheOther)
+{
+    // Archives from elsewhere may hold a name twice; only the one replaced here changes.
+    ArchiveBuilder twice;
+    twice.Add("a.txt", "first").Add("a.txt", "second").Add("b.txt", "bee");
+    const std::string archive = WriteArchive(twice);
+    const std::string replacement = WriteFile("in\\a.txt", "newer");
+    LaunchOn(archive);
+    ReplaceByDropAndSave(replacement, "");
+    EXPECT_THAT(ReadArchiveOnDisk(archive).order, ElementsAre("a.txt", "a.txt", "b.txt"));
+    const std::string after = *ReadWholeFile(archive);
+    EXPECT_NE(after.find("newer"), std::string::npos);
+    EXPECT_NE(after.find("second"), std::string::npos);
+    EXPECT_EQ(after.find("first"), std::string::npos);
 }
 
 TEST_F(EditTest, SaveAsWritesTheOtherSignatureAndLeavesTheOriginal)
