@@ -204,7 +204,7 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
 
     std::vector<EditedEntry> kept;   // in old order
     std::vector<EditedEntry> moved;  // renamed entries of a sorted archive, and new ones
-    kept.reserve(count);
+    kept.reserve(count + fresh.size());  // and room for the moved ones, appended below
     for (size_t i = 0; i < count; ++i) {
         const uint8_t what = fate[i];
         if (what & kGone)
@@ -250,14 +250,15 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
 
     // By their bytes, unsigned, as NameBefore compares.
     const auto byName = [](const EditedEntry& x, const EditedEntry& y) { return x.name < y.name; };
-    if (layout.sorted && !moved.empty()) {
+    // Merged where they stand: the new ones after the kept, then into place (a buffer as large
+    // as the new ones, not a second copy of a large index).
+    const size_t keptCount = kept.size();
+    if (layout.sorted)
         std::stable_sort(moved.begin(), moved.end(), byName);
-        layout.entries.resize(kept.size() + moved.size());
-        std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), layout.entries.begin(), byName);
-    } else {
-        layout.entries = std::move(kept);
-        layout.entries.insert(layout.entries.end(), moved.begin(), moved.end());
-    }
+    kept.insert(kept.end(), moved.begin(), moved.end());
+    if (layout.sorted && !moved.empty())
+        std::inplace_merge(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keptCount), kept.end(), byName);
+    layout.entries = std::move(kept);
 
     const uint64_t blockSize = shape.firstData - shape.indexEnd;
     if (blockSize <= kMaxKeptBlock) {

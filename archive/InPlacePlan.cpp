@@ -204,6 +204,7 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
                 finder.Add(entry.sourceOffset, entry.size);
     } else {
         std::vector<ByteRange> kept;
+        kept.reserve(count);
         for (const EditedEntry& entry : edit.entries)
             if (stays(entry) && entry.size > 0)
                 kept.push_back({entry.sourceOffset, entry.size});
