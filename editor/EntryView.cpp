@@ -107,15 +107,22 @@ void CEntryView::Rebuild(const CEntryTable& table, const std::string& folder,
                          const CEntryFilter& filter)
 {
     Order(table);
-    m_rows.clear();
+    // The names are read in the order they lie in memory, not in the sorted order, which after
+    // a sort by size jumps about a large table for every row; the sorted order then only picks
+    // the rows that matched.
+    std::vector<uint8_t> shown(table.SlotCount(), 0);
     m_nShownBytes = 0;
-    for (const uint32_t slot : m_order) {
+    for (size_t slot = 0; slot < table.SlotCount(); ++slot) {
         const EditorEntry& entry = table.Slot(slot);
-        if (IsInFolder(entry.name, folder) && filter.Matches(entry.name)) {
-            m_rows.push_back(slot);
+        if (entry.live && IsInFolder(entry.name, folder) && filter.Matches(entry.name)) {
+            shown[slot] = 1;
             m_nShownBytes += entry.size;
         }
     }
+    m_rows.clear();
+    for (const uint32_t slot : m_order)
+        if (shown[slot])
+            m_rows.push_back(slot);
 }
 
 void CEntryView::Sort(const CEntryTable& table, EntryColumn column, bool ascending)

@@ -604,9 +604,13 @@ void CMainWindow::RebuildRows()
 {
     const std::vector<size_t> selected = SelectedSlots();
     m_view.Rebuild(m_table, m_folder, CEntryFilter(GetWindowTextString(m_filter)));
+    // A new row count moves the scroll bar, and a list that redraws it there and then takes as
+    // long as the filter pass itself: it is drawn with the rows, when the window next paints.
+    ::SendMessageA(m_list, WM_SETREDRAW, FALSE, 0);
     ListView_SetItemCountEx(m_list, static_cast<int>(m_view.Count()), LVSICF_NOSCROLL);
+    ::SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
     SelectSlots(selected);
-    ::InvalidateRect(m_list, nullptr, FALSE);
+    ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     UpdateStatus();
     UpdateTitle();
 }
