@@ -18,8 +18,10 @@ void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, b
 {
     m_format = format;
     m_bSorted = sorted;
-    m_original = std::move(entries);
-    m_slots = m_original;
+    m_slots = std::move(entries);
+    m_original.clear();
+    m_nOriginalCount = m_slots.size();
+    m_bOriginalApart = false;
     m_steps.clear();
     m_nDone = m_nSavedAt = 0;
     m_nLive = m_slots.size();
@@ -30,12 +32,10 @@ void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, b
 void CEntryTable::MarkPacked(int32_t origin, uint32_t unpackedSize)
 {
     const size_t at = static_cast<size_t>(origin);
-    if (!m_steps.empty() || at >= m_original.size() || m_slots[at].origin != origin)
+    if (!m_steps.empty() || m_bOriginalApart || at >= m_nOriginalCount || m_slots[at].origin != origin)
         return;
-    for (EditorEntry* entry : {&m_original[at], &m_slots[at]}) {
-        entry->compressed = true;
-        entry->size = unpackedSize;
-    }
+    m_slots[at].compressed = true;
+    m_slots[at].size = unpackedSize;
     ++m_nVersion;
 }
 
@@ -71,7 +71,7 @@ int64_t CEntryTable::Find(const std::string& name) const
 size_t CEntryTable::PendingChanges() const
 {
     size_t changes = 0;
-    std::vector<bool> present(m_original.size(), false);
+    std::vector<bool> present(m_nOriginalCount, false);
     for (size_t i = 0; i < m_slots.size(); ++i) {
         if (!m_slots[i].live)
             continue;
@@ -85,6 +85,10 @@ size_t CEntryTable::PendingChanges() const
 
 void CEntryTable::Put(size_t slot, const EditorEntry& state)
 {
+    if (!m_bOriginalApart) {
+        m_original.assign(m_slots.begin(), m_slots.begin() + static_cast<std::ptrdiff_t>(m_nOriginalCount));
+        m_bOriginalApart = true;
+    }
     EditorEntry& entry = m_slots[slot];
     if (entry.live != state.live)
         m_nLive += state.live ? 1 : size_t(-1);

@@ -59,8 +59,11 @@ public:
     size_t SlotCount() const { return m_slots.size(); }
     const EditorEntry& Slot(size_t slot) const { return m_slots[slot]; }
     // The entry as the archive on disk has it; `origin` must be >= 0.
-    const EditorEntry& Original(int32_t origin) const { return m_original[static_cast<size_t>(origin)]; }
-    size_t OriginalCount() const { return m_original.size(); }
+    const EditorEntry& Original(int32_t origin) const
+    {
+        return (m_bOriginalApart ? m_original : m_slots)[static_cast<size_t>(origin)];
+    }
+    size_t OriginalCount() const { return m_nOriginalCount; }
     EntryChange ChangeOf(size_t slot) const;
     ArchiveFormat Format() const { return m_format; }
     // The archive on disk keeps its names sorted by their bytes (a new archive counts so).
@@ -111,7 +114,11 @@ private:
 
     ArchiveFormat m_format = ArchiveFormat::Bigf;
     bool m_bSorted = true;
+    // The archive on disk: until a slot first changes, the slots themselves (slot i holds entry
+    // i), so opening a large archive copies its index once, not twice.
     std::vector<EditorEntry> m_original;
+    size_t m_nOriginalCount = 0;
+    bool m_bOriginalApart = false;
     std::vector<EditorEntry> m_slots;
     std::vector<RecordedStep> m_steps;
     size_t m_nDone = 0;

@@ -220,7 +220,10 @@ void CMainWindow::OnSave(bool chooseTarget)
             MB_YESNO | MB_ICONEXCLAMATION);
         m_afterSave = nullptr;
         if (answer == IDYES) {
+            // Emptied first so the reload does not ask about the changes; the list with it, so
+            // that nothing shows rows of a table that is gone.
             m_table.Load({}, m_table.Format(), true);
+            RefreshAll();
             OpenPath(m_path);
         }
         return;
