@@ -1,0 +1,9 @@
+#include "preview/DdsImage.h"
+
+ImageDecodeResult DecodeDds(const uint8_t* data, size_t size, DecodedImage& image)
+{
+    (void)data;
+    (void)size;
+    image = DecodedImage();
+    return {false, "not decoded yet"};
+}
