@@ -137,13 +137,22 @@ bool ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout, std::string
     return true;
 }
 
-// The palette's colours: as many as the header says are used, at most 2^bits.
+// The palette's colours: as many as the header says are used, at most 2^bits; where it says
+// nothing (a core header, or 0), all 2^bits or what fits before the pixels, if fewer.
 bool ReadPalette(const uint8_t* data, size_t size, const BmpLayout& layout,
                  std::vector<uint32_t>& palette, std::string& problem)
 {
     const uint32_t most = 1u << layout.bits;
-    const uint32_t count =
-        (layout.coloursUsed == 0 || layout.coloursUsed > most) ? most : layout.coloursUsed;
+    uint32_t count = most;
+    if (layout.coloursUsed != 0 && layout.coloursUsed < most) {
+        count = layout.coloursUsed;
+    } else if (layout.coloursUsed == 0) {
+        const uint64_t pixelsOffset = ReadLe32(data + kPixelOffsetOffset);
+        if (pixelsOffset > layout.paletteOffset) {
+            const uint64_t room = (pixelsOffset - layout.paletteOffset) / layout.paletteEntryBytes;
+            count = room < most ? static_cast<uint32_t>(room) : most;
+        }
+    }
     const uint64_t end = layout.paletteOffset + BytesFor(count, layout.paletteEntryBytes);
     if (end > size)
         return Problem(problem, "palette " + ShortBy(end, size));

@@ -36,5 +36,6 @@ ImageDecodeResult StartImage(uint64_t width, uint64_t height, DecodedImage& imag
 
 std::string ShortBy(uint64_t needed, uint64_t available)
 {
-    return "ends " + std::to_string(needed - available) + " bytes short";
+    const uint64_t missing = needed - available;
+    return "ends " + std::to_string(missing) + (missing == 1 ? " byte short" : " bytes short");
 }
