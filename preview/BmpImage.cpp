@@ -204,17 +204,20 @@ ImageDecodeResult DecodeBmp(const uint8_t* data, size_t size, DecodedImage& imag
     const bool topDown = layout.height < 0;
     const uint64_t height = topDown ? static_cast<uint64_t>(-layout.height)
                                     : static_cast<uint64_t>(layout.height);
-    const ImageDecodeResult started = StartImage(static_cast<uint64_t>(layout.width), height, image);
-    if (!started.ok)
-        return started;
-
-    const uint64_t stride = (BytesFor(image.width, layout.bits) + 31) / 32 * 4;
-    const uint64_t rowBytes = (BytesFor(image.width, layout.bits) + 7) / 8;
+    const uint64_t width = static_cast<uint64_t>(layout.width);
+    const ImageDecodeResult checked = CheckImageSize(width, height);
+    if (!checked.ok)
+        return RefuseImage(image, checked.problem);
+    const uint64_t stride = (BytesFor(width, layout.bits) + 31) / 32 * 4;
+    const uint64_t rowBytes = (BytesFor(width, layout.bits) + 7) / 8;
     const uint64_t pixelsOffset = ReadLe32(data + kPixelOffsetOffset);
     // The last row's padding may be missing; its pixels may not.
-    const uint64_t needed = pixelsOffset + stride * (image.height - 1) + rowBytes;
+    const uint64_t needed = pixelsOffset + stride * (height - 1) + rowBytes;
     if (needed > size)
         return RefuseImage(image, "pixel data " + ShortBy(needed, size));
+    const ImageDecodeResult started = StartImage(width, height, image);
+    if (!started.ok)
+        return started;
 
     const bool bitFields = layout.compression != kCompressionRgb;
     const uint32_t defaultMasks16[3] = {0x7C00, 0x03E0, 0x001F};

@@ -237,15 +237,10 @@ bool ReadLayout(const uint8_t* header, TgaLayout& layout, std::string& problem)
     return true;
 }
 
-// The pixels as stored one after another.
-bool ReadUncompressed(const TgaLayout& layout, const uint8_t* p, uint64_t available,
-                      PixelSink& sink, std::string& problem)
+// The pixels as stored one after another (the caller has checked they are all there).
+bool ReadUncompressed(const TgaLayout& layout, const uint8_t* p, PixelSink& sink,
+                      std::string& problem)
 {
-    const uint64_t needed = BytesFor(sink.Left(), layout.pixelBytes);
-    if (needed > available) {
-        problem = "pixel data " + ShortBy(needed, available);
-        return false;
-    }
     Bgra colour;
     while (sink.Left() > 0) {
         if (!PixelColour(layout, p, colour, problem))
@@ -332,17 +327,30 @@ ImageDecodeResult DecodeTga(const uint8_t* data, size_t size, DecodedImage& imag
     if (offset > size)
         return RefuseImage(image, "image ID " + ShortBy(offset, size));
 
-    const ImageDecodeResult started =
-        StartImage(ReadLe16(data + kWidthOffset), ReadLe16(data + kHeightOffset), image);
+    const uint32_t width = ReadLe16(data + kWidthOffset);
+    const uint32_t height = ReadLe16(data + kHeightOffset);
+    const ImageDecodeResult checked = CheckImageSize(width, height);
+    if (!checked.ok)
+        return RefuseImage(image, checked.problem);
+    const uint64_t pixelCount = uint64_t(width) * height;
+    const uint64_t available = size - offset;
+    if (!layout.rle && BytesFor(pixelCount, layout.pixelBytes) > available)
+        return RefuseImage(image, "pixel data " +
+                                      ShortBy(BytesFor(pixelCount, layout.pixelBytes), available));
+    // A packet of 1 + pixelBytes bytes gives at most 128 pixels: no more than that is allocated.
+    if (layout.rle && pixelCount > (available / (1 + layout.pixelBytes) + 1) * 128)
+        return RefuseImage(image, "RLE data of " + std::to_string(available) +
+                                      " bytes cannot hold " + std::to_string(pixelCount) +
+                                      " pixels");
+    const ImageDecodeResult started = StartImage(width, height, image);
     if (!started.ok)
         return started;
     const uint8_t descriptor = data[kDescriptorOffset];
     PixelSink sink(image, (descriptor & kTopToBottomBit) != 0,
                    (descriptor & kRightToLeftBit) != 0);
     const uint8_t* pixels = data + offset;
-    const uint64_t available = size - offset;
     const bool read = layout.rle ? ReadRle(layout, pixels, available, sink, problem)
-                                 : ReadUncompressed(layout, pixels, available, sink, problem);
+                                 : ReadUncompressed(layout, pixels, sink, problem);
     if (!read)
         return RefuseImage(image, problem);
     image.hasAlpha = layout.withAlpha;

@@ -246,6 +246,9 @@ TEST(TgaImage, BrokenFilesAreRefusedWithTheirReason)
          "RLE packet runs past the image (2 pixels where 1 are left)"},
         {"RLE data ends", tga([](TgaHeader& h) { h.imageType = 10; }, {0x00, 1, 2, 3}),
          "RLE data ends after 1 of 2 pixels"},
+        {"RLE data far too short for the image",
+         tga([](TgaHeader& h) { h.imageType = 10; h.width = 4000; h.height = 4000; }, {0xFF, 1, 2, 3}),
+         "RLE data of 4 bytes cannot hold 16000000 pixels"},
         {"RLE raw packet cut", tga([](TgaHeader& h) { h.imageType = 10; }, {0x01, 1, 2, 3, 4}),
          "RLE packet ends 2 bytes short"},
     };
