@@ -96,28 +96,42 @@ public:
         : m_image(image), m_topToBottom(topToBottom), m_rightToLeft(rightToLeft),
           m_total(static_cast<size_t>(image.width) * image.height)
     {
+        StartRow();
     }
 
-    size_t Written() const { return m_next; }
-    size_t Left() const { return m_total - m_next; }
+    size_t Written() const { return m_written; }
+    size_t Left() const { return m_total - m_written; }
 
     void Put(const Bgra& colour)
     {
-        const size_t row = m_next / m_image.width;
-        const size_t column = m_next % m_image.width;
-        const size_t y = m_topToBottom ? row : m_image.height - 1 - row;
-        const size_t x = m_rightToLeft ? m_image.width - 1 - column : column;
-        PutPixel(m_image, y * m_image.width + x, colour.blue, colour.green, colour.red,
-                 colour.alpha);
-        ++m_next;
+        PutPixel(m_image, m_next, colour.blue, colour.green, colour.red, colour.alpha);
+        ++m_written;
+        if (++m_column == m_image.width) {
+            ++m_row;
+            if (m_row < m_image.height)
+                StartRow();
+        } else {
+            m_next = m_rightToLeft ? m_next - 1 : m_next + 1;
+        }
     }
 
 private:
+    // Where the stored row m_row's first pixel goes.
+    void StartRow()
+    {
+        m_column = 0;
+        const size_t y = m_topToBottom ? m_row : m_image.height - 1 - m_row;
+        m_next = y * m_image.width + (m_rightToLeft ? m_image.width - 1 : 0);
+    }
+
     DecodedImage& m_image;
     bool m_topToBottom;
     bool m_rightToLeft;
     size_t m_total;
-    size_t m_next = 0;
+    size_t m_written = 0;
+    size_t m_row = 0;     // of the stored rows
+    size_t m_column = 0;  // in the stored row
+    size_t m_next = 0;    // the pixel of the image the next stored one goes to
 };
 
 struct TgaLayout

@@ -1,8 +1,11 @@
 // The preview pane's two heaviest pieces of work on the largest inputs it meets in the games:
 // a 2048 x 2048 DXT5 texture decoded to BGRA, and a 1 MiB INI made into the pane's text and
-// highlighted. Run with --benchmark_repetitions=5 for the medians in docs/PERFORMANCE.md.
+// highlighted; beside them the most pixels the smallest file can ask for, a 4096 x 4096 TGA
+// of RLE runs (256 KiB). Run with --benchmark_repetitions=5 for the medians in
+// docs/PERFORMANCE.md.
 #include "preview/DdsImage.h"
 #include "preview/TextPreview.h"
+#include "preview/TgaImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +100,34 @@ void BM_PreviewAndHighlightIni_1MiB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ini.size()));
 }
 BENCHMARK(BM_PreviewAndHighlightIni_1MiB)->Unit(benchmark::kMillisecond);
+
+// 4096 x 4096 grey, RLE, every packet a run of 128 pixels of one value.
+const std::vector<uint8_t>& RleRunsTga()
+{
+    static const std::vector<uint8_t> file = [] {
+        std::vector<uint8_t> tga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10,
+                                    8, 0x20};
+        for (size_t pixels = 0; pixels < size_t(4096) * 4096; pixels += 128) {
+            tga.push_back(0xFF);
+            tga.push_back(static_cast<uint8_t>(pixels >> 12));
+        }
+        return tga;
+    }();
+    return file;
+}
+
+void BM_DecodeTgaRleRuns_4096(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = RleRunsTga();
+    for (auto _ : state) {
+        DecodedImage image;
+        const ImageDecodeResult result = DecodeTga(file.data(), file.size(), image);
+        if (!result.ok)
+            state.SkipWithError(result.problem.c_str());
+        benchmark::DoNotOptimize(image.bgra.data());
+    }
+}
+BENCHMARK(BM_DecodeTgaRleRuns_4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
