@@ -74,17 +74,22 @@ const std::string& MebibyteIni()
     return text;
 }
 
-void BM_DecodeDxt5_2048(benchmark::State& state)
+template <typename Decoder>
+void DecodeEachIteration(benchmark::State& state, Decoder decode, const std::vector<uint8_t>& file)
 {
-    const std::vector<uint8_t>& file = Dxt5Texture();
     for (auto _ : state) {
         DecodedImage image;
-        const ImageDecodeResult result = DecodeDds(file.data(), file.size(), image);
+        const ImageDecodeResult result = decode(file.data(), file.size(), image);
         if (!result.ok)
             state.SkipWithError(result.problem.c_str());
         benchmark::DoNotOptimize(image.bgra.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void BM_DecodeDxt5_2048(benchmark::State& state)
+{
+    DecodeEachIteration(state, DecodeDds, Dxt5Texture());
 }
 BENCHMARK(BM_DecodeDxt5_2048)->Unit(benchmark::kMillisecond);
 
@@ -118,14 +123,7 @@ const std::vector<uint8_t>& RleRunsTga()
 
 void BM_DecodeTgaRleRuns_4096(benchmark::State& state)
 {
-    const std::vector<uint8_t>& file = RleRunsTga();
-    for (auto _ : state) {
-        DecodedImage image;
-        const ImageDecodeResult result = DecodeTga(file.data(), file.size(), image);
-        if (!result.ok)
-            state.SkipWithError(result.problem.c_str());
-        benchmark::DoNotOptimize(image.bgra.data());
-    }
+    DecodeEachIteration(state, DecodeTga, RleRunsTga());
 }
 BENCHMARK(BM_DecodeTgaRleRuns_4096)->Unit(benchmark::kMillisecond);
 
