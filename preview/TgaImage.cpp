@@ -269,7 +269,7 @@ bool ReadUncompressed(const TgaLayout& layout, const uint8_t* p, PixelSink& sink
 bool ReadRle(const TgaLayout& layout, const uint8_t* p, uint64_t available, PixelSink& sink,
              std::string& problem)
 {
-    const uint8_t* const end = p + available;
+    const uint8_t* const end = p + static_cast<size_t>(available);
     const unsigned pixelBytes = layout.pixelBytes;
     Bgra colour;
     while (sink.Left() > 0) {
