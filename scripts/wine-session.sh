@@ -42,6 +42,13 @@ start_session() {
     wineserver -w
     touch "$WINEPREFIX/.tarnquil-ready"
   fi
+  # The symbols on caption buttons, scroll arrows and check marks come from Wine's own Marlett
+  # font, which this Wine does not find in its data folder (they show as "0 1 r"): every prefix
+  # also looks in its Fonts folder.
+  local marlett=/usr/share/wine/fonts/marlett.ttf
+  if [ -f "$marlett" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+    cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
 
   # Xvfb picks a free display itself and writes its number once it accepts connections.
   : >"$session/display.new"
