@@ -58,6 +58,8 @@ public:
     void DropAt(const std::vector<std::string>& paths, POINT clientPoint);
     // A double click of the left button on row `row` of the list.
     void DoubleClickRow(int row);
+    // The middle of row `row`'s label in the list's client area.
+    POINT RowPoint(int row) const;
 
     // Opens the archive through File > Open and its dialog; returns once it is read.
     void OpenByMenu(const std::string& path);
@@ -76,8 +78,7 @@ public:
 private:
     void WaitForPostedInput() const;
     POINT FolderPoint(const std::string& folder) const;
-    // The middle of row `row`'s label in the list's client area.
-    POINT RowPoint(int row) const;
+
     std::string TreeText(HWND tree, HTREEITEM item) const;
     // Every folder of the tree with its item, the root first, depth first.
     std::vector<std::pair<std::string, HTREEITEM>> TreeItems() const;
