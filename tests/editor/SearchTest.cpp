@@ -170,13 +170,14 @@ TEST_F(SearchTest, OnlyTheEntriesShownAreSearchedWhenAskedAndEveryOneOtherwise)
 
 TEST_F(SearchTest, CancelStopsALongSearchWhileTheWindowKeepsAnswering)
 {
-    // Lines of a and b that the pattern's automaton has to follow at every byte, and one
-    // marked line in each entry: enough work for seconds on many threads.
-    constexpr int kEntries = 48;
+    // Lines of a and b that the pattern's automaton has to follow at every byte along the
+    // whole line (no line is long enough to match), and one marked line in each entry: work
+    // for seconds on many threads.
+    constexpr int kEntries = 16;
     std::vector<std::string> lines(997);
     uint32_t state = 12345;
     for (std::string& line : lines) {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 150; ++i) {
             state = state * 1103515245u + 12345u;
             line += (state >> 16) & 1 ? 'a' : 'b';
         }
@@ -192,7 +193,7 @@ TEST_F(SearchTest, CancelStopsALongSearchWhileTheWindowKeepsAnswering)
     desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
     HWND window = OpenSearchWindow();
 
-    Start(window, {"a[ab]{60}b|MARK", true});
+    Start(window, {"a[ab]{150}b|MARK", true});
     ASSERT_TRUE(desktop::IsEnabled(desktop::ControlOf(window, IDC_SEARCH_CANCEL))) << "the search runs";
     // The main window answers meanwhile: its filter works and its commands are free.
     app.SetFilter("104");
