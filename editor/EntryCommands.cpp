@@ -25,7 +25,7 @@ void CMainWindow::OnSearch()
             m_hWnd,
             [this](bool shownOnly) -> std::shared_ptr<CTableSearchList> {
                 if (m_work && !m_bQuietWork)
-                    return nullptr;  // a save may be replacing the archive's file
+                    return nullptr;  // busy: a save may be replacing the archive's file
                 std::vector<size_t> slots;
                 if (shownOnly) {
                     for (size_t row = 0; row < m_view.Count(); ++row)
@@ -82,10 +82,10 @@ void CMainWindow::OnOpenEntry(bool chooseProgram)
     const size_t slot = m_view.SlotAt(static_cast<size_t>(row));
     const EditorEntry& entry = m_table.Slot(slot);
 
-    // Opened before and not replaced since: the same file, so what its program changed stays.
+    // Opened before, and the file still shows the entry: the same file again.
     std::string path;
     const COpenedEntries::Opened* opened = m_opened.Find(slot);
-    if (opened != nullptr && opened->source == entry.sourcePath &&
+    if (opened != nullptr && opened->source == entry.sourcePath && !opened->refused &&
         ::GetFileAttributesA(opened->path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         path = opened->path;
     } else {
@@ -130,8 +130,10 @@ void CMainWindow::TakeBack(const COpenedEntries::Opened& opened)
     if (EditorMessage(m_hWnd,
                       "\"" + name + "\" was changed in its program.\n\nTake the changed file back into the "
                                     "archive? It replaces the entry when you save, and can be undone.",
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        m_opened.Refused(opened.slot);
         return;
+    }
     if (m_bQuietWork)
         OnWorkDone();  // the entries as read from disk are complete before a step
     // A copy of its own: the program may go on changing the file, the pending change may not.

@@ -53,11 +53,11 @@ void COpenedEntries::Watch(size_t slot, const std::string& name, const std::stri
     const Stamp stamp = StampOf(path);
     for (Opened& opened : m_opened) {
         if (opened.slot == slot) {
-            opened = {slot, name, path, source, stamp, stamp};
+            opened = {slot, name, path, source, false, stamp, stamp};
             return;
         }
     }
-    m_opened.push_back({slot, name, path, source, stamp, stamp});
+    m_opened.push_back({slot, name, path, source, false, stamp, stamp});
 }
 
 const COpenedEntries::Opened* COpenedEntries::Find(size_t slot) const
@@ -70,9 +70,19 @@ const COpenedEntries::Opened* COpenedEntries::Find(size_t slot) const
 
 void COpenedEntries::TookBack(size_t slot, const std::string& source)
 {
+    for (Opened& opened : m_opened) {
+        if (opened.slot == slot) {
+            opened.source = source;
+            opened.refused = false;
+        }
+    }
+}
+
+void COpenedEntries::Refused(size_t slot)
+{
     for (Opened& opened : m_opened)
         if (opened.slot == slot)
-            opened.source = source;
+            opened.refused = true;
 }
 
 std::vector<COpenedEntries::Opened> COpenedEntries::Changed()

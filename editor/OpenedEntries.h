@@ -27,6 +27,7 @@ public:
         std::string name;    // the entry's name when last looked at
         std::string path;    // the file its program has open
         std::string source;  // the entry's source file when its bytes were the file's
+        bool refused = false;  // its last change was not taken back: the file is not the entry
         Stamp known;         // the file as written, or as taken back or refused
         Stamp seen;          // the file at the last look
     };
@@ -38,6 +39,8 @@ public:
     const Opened* Find(size_t slot) const;
     // The entry `slot` now takes its bytes from `source`, the file's changes taken back.
     void TookBack(size_t slot, const std::string& source);
+    // The user kept the entry as it is: the file no longer shows it.
+    void Refused(size_t slot);
     // The files changed since written or last reported that have kept still since the last
     // look (a program may still be writing): each change is reported once.
     std::vector<Opened> Changed();

@@ -201,7 +201,11 @@ void CSearchDialog::OnFind()
         return;
     }
     std::shared_ptr<CTableSearchList> list = m_makeList(shownOnly);
-    if (!list || list->Count() == 0) {
+    if (!list) {
+        SetStatus("The editor is busy: search again once it has finished.");
+        return;
+    }
+    if (list->Count() == 0) {
         SetStatus(shownOnly ? "The list shows no entries to search." : "There are no entries to search.");
         return;
     }

@@ -33,7 +33,8 @@ struct FoundLine
 class CSearchDialog
 {
 public:
-    // What to search, made when Find is pressed: every entry, or those the list shows.
+    // What to search, made when Find is pressed: every entry, or those the list shows; null
+    // while the window cannot be searched (a save is under way).
     using MakeList = std::function<std::shared_ptr<CTableSearchList>(bool shownOnly)>;
     using ShowLine = std::function<void(const FoundLine&)>;
 

@@ -170,17 +170,26 @@ TEST_F(OpenEntryTest, ItsProgramsChangeComesBackAsAPendingReplaceThatUndoesAndSa
     EXPECT_THAT(FilesIn(RunsFolder()), IsEmpty());
 }
 
-TEST_F(OpenEntryTest, AChangeFollowsARenameAndIsRefusedOnceTheEntryIsDeleted)
+TEST_F(OpenEntryTest, AChangeNotTakenLeavesTheEntryFollowsARenameAndIsRefusedOnceTheEntryIsDeleted)
 {
     // The program waits for this before it changes the file.
     struct EventCloser {
         void operator()(HANDLE event) const { CloseHandle(event); }
     };
-    const std::unique_ptr<void, EventCloser> wait(CreateEventA(nullptr, TRUE, FALSE, "TarnquilFileChangerWait"));
+    const std::unique_ptr<void, EventCloser> wait(CreateEventA(nullptr, TRUE, TRUE, "TarnquilFileChangerWait"));
     ASSERT_NE(wait.get(), nullptr);
     desktop::EditorProgram& app = LaunchOn(ArchiveWithNotes());
 
+    // Not taken back: the entry stays, and opening it again writes it again.
     app.SelectNames({"data\\notes.tqtest"});
+    app.Command(ID_EDIT_OPEN_ENTRY);
+    EXPECT_THAT(AnswerTakeBack(IDNO), HasSubstr("\"data\\notes.tqtest\" was changed"));
+    EXPECT_EQ(ChangeOf("data\\notes.tqtest"), "");
+    app.Command(ID_EDIT_OPEN_ENTRY);
+    AnswerTakeBack(IDNO);
+    EXPECT_EQ(ReadWholeFile(RunFolder() + "\\2\\notes.tqtest"), PackedText() + kChangedLine);
+
+    ResetEvent(wait.get());
     app.Command(ID_EDIT_OPEN_ENTRY);
     app.RenameFocused("data\\renamed.tqtest");
     SetEvent(wait.get());
@@ -194,7 +203,7 @@ TEST_F(OpenEntryTest, AChangeFollowsARenameAndIsRefusedOnceTheEntryIsDeleted)
     SetEvent(wait.get());
     const std::string told = AnswerTakeBack(IDOK);
     EXPECT_THAT(told, HasSubstr("no longer in the archive"));
-    EXPECT_THAT(told, HasSubstr(RunFolder() + "\\3\\notes.tqtest")) << "where the changed file stays";
+    EXPECT_THAT(told, HasSubstr(RunFolder() + "\\5\\notes.tqtest")) << "where the changed file stays";
     app.Command(ID_EDIT_UNDO);
     EXPECT_EQ(ChangeOf("other\\notes.tqtest"), "") << "the delete undone, the change was not taken";
     app.CommandWithoutWaiting(ID_FILE_NEW);
