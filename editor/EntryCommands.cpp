@@ -5,6 +5,7 @@
 #include "editor/MainWindow.h"
 
 #include "editor/EntryDragSource.h"
+#include "editor/FileChoosers.h"
 #include "editor/Questions.h"
 
 #include <windowsx.h>
@@ -98,11 +99,18 @@ void CMainWindow::OnOpenEntry(bool chooseProgram)
         m_opened.Watch(slot, entry.name, path, entry.sourcePath);
         ::SetTimer(m_hWnd, kOpenedFilesTimer, 500, nullptr);
     }
-    std::string reason;
-    if (!OpenInItsProgram(m_hWnd, path, chooseProgram, reason))
-        EditorMessage(m_hWnd, "\"" + entry.name + "\" was written to " + path + " but cannot be opened there: " +
-                                  reason + ".",
-                      MB_OK | MB_ICONEXCLAMATION);
+    std::string reason, program;
+    switch (OpenInItsProgram(m_hWnd, path, chooseProgram, reason)) {
+    case OpenOutcome::Opened: return;
+    case OpenOutcome::NoProgram:
+        // No program for it, or no window of the system's to choose one in (Wine has none).
+        if (!ChooseProgram(m_hWnd, FileOfPath(path), program) || OpenWithProgram(m_hWnd, program, path, reason))
+            return;
+        break;
+    case OpenOutcome::Failed: break;
+    }
+    EditorMessage(m_hWnd, "\"" + entry.name + "\" was written to " + path + " but cannot be opened there: " + reason + ".",
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainWindow::OnOpenedFilesTimer()

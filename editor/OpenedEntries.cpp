@@ -46,6 +46,25 @@ bool ShowOpenWithWindow(HWND owner, const std::string& path)
     return SUCCEEDED(openWith(owner, &info));
 }
 
+// ShellExecuteEx of `verb` (null: the default) on `file`; false with the system's error.
+bool Execute(HWND owner, const char* verb, const std::string& file, const char* parameters, DWORD& error,
+             bool& noProgram)
+{
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
+    info.lpVerb = verb;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters;
+    info.nShow = SW_SHOWNORMAL;
+    if (::ShellExecuteExA(&info))
+        return true;
+    error = ::GetLastError();
+    noProgram = error == ERROR_NO_ASSOCIATION || reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC;
+    return false;
+}
+
 }  // namespace
 
 void COpenedEntries::Watch(size_t slot, const std::string& name, const std::string& path, const std::string& source)
@@ -117,23 +136,24 @@ void COpenedEntries::Remap(const CEntryTable& table)
     }
 }
 
-bool OpenInItsProgram(HWND owner, const std::string& path, bool choose, std::string& reason)
+OpenOutcome OpenInItsProgram(HWND owner, const std::string& path, bool choose, std::string& reason)
 {
-    SHELLEXECUTEINFOA info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = owner;
-    info.lpVerb = choose ? "openas" : nullptr;
-    info.lpFile = path.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (::ShellExecuteExA(&info))
+    DWORD error = 0;
+    bool noProgram = false;
+    if (Execute(owner, choose ? "openas" : nullptr, path, nullptr, error, noProgram))
+        return OpenOutcome::Opened;
+    if (choose || noProgram)
+        return ShowOpenWithWindow(owner, path) ? OpenOutcome::Opened : OpenOutcome::NoProgram;
+    reason = SystemErrorText(error);
+    return OpenOutcome::Failed;
+}
+
+bool OpenWithProgram(HWND owner, const std::string& program, const std::string& path, std::string& reason)
+{
+    DWORD error = 0;
+    bool noProgram = false;
+    if (Execute(owner, nullptr, program, ("\"" + path + "\"").c_str(), error, noProgram))
         return true;
-    const DWORD error = ::GetLastError();
-    const bool noProgram = error == ERROR_NO_ASSOCIATION ||
-                           reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC;
-    if ((choose || noProgram) && ShowOpenWithWindow(owner, path))
-        return true;
-    reason = noProgram ? "no program is associated with its kind of file"
-                       : SystemErrorText(error);
+    reason = SystemErrorText(error);
     return false;
 }

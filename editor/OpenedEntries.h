@@ -56,7 +56,15 @@ private:
     std::vector<Opened> m_opened;
 };
 
+enum class OpenOutcome
+{
+    Opened,
+    NoProgram,  // none is associated with it, or (choosing) the system has no window to choose one in
+    Failed,
+};
 // Opens the file at `path` with the program Windows associates with its extension, or with the
 // one the user chooses (`choose`: the "openas" verb, else the system's Open With window); an
-// extension with no program also gets the choice. False with the reason.
-bool OpenInItsProgram(HWND owner, const std::string& path, bool choose, std::string& reason);
+// extension with no program also gets the system's choice. Failed with the reason.
+OpenOutcome OpenInItsProgram(HWND owner, const std::string& path, bool choose, std::string& reason);
+// Opens the file at `path` with the program at `program`; false with the reason.
+bool OpenWithProgram(HWND owner, const std::string& program, const std::string& path, std::string& reason);

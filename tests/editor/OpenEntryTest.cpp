@@ -2,8 +2,9 @@
 // opened with the program registered for its extension (FileChanger.exe for ".tqtest" here,
 // which appends a line and exits); the changed file offered back as a pending replace that
 // undoes and saves like any other edit, followed through a rename, refused once the entry is
-// gone; the folder emptied when the archive closes, removed when the program ends, and one a
-// killed run left removed by the next.
+// gone; Open With asking for the program where the system has no window to choose one in; the
+// folder emptied when the archive closes, removed when the program ends, and one a killed run
+// left removed by the next.
 
 #include "EditorFixture.h"
 #include "archive/RefPackDecoder.h"
@@ -206,6 +207,26 @@ TEST_F(OpenEntryTest, AChangeNotTakenLeavesTheEntryFollowsARenameAndIsRefusedOnc
     EXPECT_THAT(told, HasSubstr(RunFolder() + "\\5\\notes.tqtest")) << "where the changed file stays";
     app.Command(ID_EDIT_UNDO);
     EXPECT_EQ(ChangeOf("other\\notes.tqtest"), "") << "the delete undone, the change was not taken";
+    app.CommandWithoutWaiting(ID_FILE_NEW);
+    app.Answer(app.WaitForDialogWith(IDC_DONT_SAVE), IDC_DONT_SAVE);
+    CloseExpectingCleanExit();
+}
+
+// Wine's shell has neither the "openas" verb nor an Open With window: the editor asks for the
+// program itself, as it does for a file of a kind no program is associated with.
+TEST_F(OpenEntryTest, OpenWithTakesTheProgramChosenWhereTheSystemOffersNoChoice)
+{
+    ArchiveBuilder archive = SampleArchive();
+    archive.Add("data\\plain.unknownext", "plain\n");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    app.SelectNames({"data\\plain.unknownext"});
+    app.CommandWithoutWaiting(ID_EDIT_OPEN_WITH);
+    HWND chooser = desktop::WaitForFileOpenDialog(app.ProcessId());
+    EXPECT_EQ(desktop::GetText(chooser), "Open plain.unknownext with");
+    desktop::ChooseFileInDialog(chooser, ProgramBesideThisOne("FileChanger.exe"));
+    EXPECT_THAT(AnswerTakeBack(IDYES), HasSubstr("\"data\\plain.unknownext\" was changed"));
+    EXPECT_EQ(ReadWholeFile(RunFolder() + "\\1\\plain.unknownext"), std::string("plain\n") + kChangedLine);
+    EXPECT_EQ(ChangeOf("data\\plain.unknownext"), "Replaced");
     app.CommandWithoutWaiting(ID_FILE_NEW);
     app.Answer(app.WaitForDialogWith(IDC_DONT_SAVE), IDC_DONT_SAVE);
     CloseExpectingCleanExit();
