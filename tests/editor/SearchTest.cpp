@@ -150,12 +150,37 @@ TEST_F(SearchTest, FixedTextAndRegexWithCaseOnAndOffFindTheLinesOfEveryEntryDeco
     CloseExpectingCleanExit();
 }
 
+// Keys typed on the keyboard as the system takes them, to the window in front.
+void TypeKeys(const std::vector<WORD>& down)
+{
+    std::vector<INPUT> inputs;
+    for (const WORD key : down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        inputs.push_back(input);
+    }
+    for (auto key = down.rbegin(); key != down.rend(); ++key) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *key;
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 TEST_F(SearchTest, OnlyTheEntriesShownAreSearchedWhenAskedAndEveryOneOtherwise)
 {
     desktop::EditorProgram& app = LaunchOn(ArchiveOfTexts());
     app.SetFilter("game readme");
     ASSERT_EQ(app.List().Count(), 2);
-    HWND window = OpenSearchWindow();
+    // Ctrl+Shift+F, typed in the window in front.
+    SetForegroundWindow(app.MainWindow());
+    app.Sync();
+    TypeKeys({VK_CONTROL, VK_SHIFT, 'F'});
+    HWND window = app.WaitForDialogWith(IDC_SEARCH_PATTERN);
+    desktop::Sync(window);
 
     SearchChoice choice{"level", false, false, true};
     EXPECT_EQ(Search(window, choice), "Found 3 lines in 2 entries.");
