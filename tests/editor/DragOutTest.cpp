@@ -141,6 +141,9 @@ TEST_F(DragOutTest, RowsDraggedOntoAWindowThatTakesFilesArriveAsTheirFilesDecode
     ArchiveBuilder archive = SampleArchive();
     archive.Add("data\\packed.txt", std::string(stream.begin(), stream.end()));
     desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    // Out of the drop window's way; put back before the end, since the editor keeps its
+    // window's place for the tests after this one.
+    const RECT place = desktop::WindowRect(app.MainWindow());
     SetWindowPos(app.MainWindow(), HWND_TOP, 0, 0, 780, 560, SWP_SHOWWINDOW);
     app.Sync();
     app.SelectNames({"data\\packed.txt", "readme.txt"});
@@ -167,6 +170,8 @@ TEST_F(DragOutTest, RowsDraggedOntoAWindowThatTakesFilesArriveAsTheirFilesDecode
     EXPECT_THAT(drop.target.dropped[1], EndsWith("\\readme.txt"));
     EXPECT_THAT(drop.target.contents, ElementsAre(text, "hello"));
 
+    SetWindowPos(app.MainWindow(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER);
     // The editor lets go of its proxies of this process's objects as it ends: this thread
     // answers meanwhile.
     desktop::Post(app.MainWindow(), WM_CLOSE, 0, 0);
