@@ -81,7 +81,7 @@ void CMainWindow::OnOpenEntry(bool chooseProgram)
     if (row < 0 || static_cast<size_t>(row) >= m_view.Count())
         return;
     const size_t slot = m_view.SlotAt(static_cast<size_t>(row));
-    const EditorEntry& entry = m_table.Slot(slot);
+    const EditorEntry entry = m_table.Slot(slot);  // a copy: a take-back may come during the dialogs below
 
     // Opened before, and the file still shows the entry: the same file again.
     std::string path;
