@@ -9,24 +9,35 @@ namespace {
 const char kArchiveFilter[] = "BIG archives (*.big)\0*.big\0HOG archives (*.hog)\0*.hog\0"
                               "All files (*.*)\0*.*\0";
 
-}  // namespace
-
-bool ChooseArchiveToOpen(HWND owner, std::string& path)
+bool ChooseOneFile(HWND owner, const char* filter, DWORD filterIndex, const char* title, std::string& path)
 {
     char file[MAX_PATH] = "";
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kArchiveFilter;
-    dialog.nFilterIndex = 3;
+    dialog.lpstrFilter = filter;
+    dialog.nFilterIndex = filterIndex;
     dialog.lpstrFile = file;
     dialog.nMaxFile = sizeof(file);
-    dialog.lpstrTitle = "Open Archive";
+    dialog.lpstrTitle = title;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (!::GetOpenFileNameA(&dialog))
         return false;
     path = file;
     return true;
+}
+
+}  // namespace
+
+bool ChooseArchiveToOpen(HWND owner, std::string& path)
+{
+    return ChooseOneFile(owner, kArchiveFilter, 3, "Open Archive", path);
+}
+
+bool ChooseProgram(HWND owner, const std::string& file, std::string& program)
+{
+    const std::string title = "Open " + file + " with";
+    return ChooseOneFile(owner, "Programs (*.exe)\0*.exe\0All files (*.*)\0*.*\0", 1, title.c_str(), program);
 }
 
 bool ChooseFiles(HWND owner, const char* title, bool several, std::vector<std::string>& paths)

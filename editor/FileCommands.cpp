@@ -97,6 +97,9 @@ void CMainWindow::OnNew()
         m_bOpen = true;
         m_folder.clear();
         m_newFolders.clear();
+        CloseOpenedEntries();
+        if (m_search)
+            m_search->Forget("A new archive was started: search again.");
         RefreshAll();
     });
 }
@@ -136,7 +139,18 @@ void CMainWindow::OpenPath(const std::string& given)
 void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> entries,
                               ArchiveFormat format, bool sorted)
 {
+    // Entries open in their programs, and found lines, follow this archive read again (Save,
+    // Reload); another archive closes them.
+    const bool sameArchive = path == m_path;
+    m_opened.FollowNames(m_table);
     m_table.Load(std::move(entries), format, sorted);
+    if (sameArchive) {
+        m_opened.Remap(m_table);
+    } else {
+        CloseOpenedEntries();
+        if (m_search)
+            m_search->Forget("Another archive was opened: search again.");
+    }
     m_path = path;
     m_bOpen = true;
     m_newFolders.clear();
@@ -242,6 +256,8 @@ void CMainWindow::OnSave(bool chooseTarget)
 
 void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
 {
+    if (m_search)
+        m_search->Stop();  // its mapping of the archive would keep the file from being replaced
     SaveRequest request{m_path, target, format};
     auto result = std::make_shared<ReadResult>();
     const CEntryTable* table = &m_table;
@@ -272,6 +288,7 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                                      callback, MB_ICONEXCLAMATION);
                       return;
                   }
+                  m_path = target;  // saved as another file, the archive goes on there
                   LoadEntries(target, std::move(result->entries), result->format, result->sorted);
                   m_settings.Remember(target);
                   m_settings.Save();

@@ -200,6 +200,8 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ::KillTimer(m_hWnd, 1);
             ShowProgressWindow();
         }
+        if (wParam == kOpenedFilesTimer)
+            OnOpenedFilesTimer();
         return 0;
     case WM_CLOSE:
         OnClose();
@@ -333,6 +335,8 @@ bool CMainWindow::PreTranslate(MSG& msg)
 {
     if (m_hWnd == nullptr)
         return false;
+    if (m_search && m_search->PreTranslate(msg))  // the search window's own keys
+        return true;
     if (msg.hwnd != m_hWnd && !::IsChild(m_hWnd, msg.hwnd))
         return false;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !IsEditControl(msg.hwnd)) {
@@ -400,6 +404,9 @@ void CMainWindow::OnCommand(UINT id)
         ::SetFocus(m_filter);
         ::SendMessageA(m_filter, EM_SETSEL, 0, -1);
         break;
+    case ID_EDIT_SEARCH: OnSearch(); break;
+    case ID_EDIT_OPEN_ENTRY: OnOpenEntry(false); break;
+    case ID_EDIT_OPEN_WITH: OnOpenEntry(true); break;
     case ID_VIEW_REFRESH: OnReload(); break;
     case ID_EXTRACT_SELECTED:
     case ID_EXTRACT_FOLDER:
@@ -443,7 +450,17 @@ LRESULT CMainWindow::OnNotify(NMHDR* header)
                 RenameEntry(m_view.SlotAt(static_cast<size_t>(info->item.iItem)), info->item.pszText);
             return FALSE;  // the list shows the table's name, whatever happened
         }
+        // An entry opened in its own program, or dragged out as a file.
         case NM_DBLCLK:
+            if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0)
+                OnOpenEntry(false);
+            return 0;
+        case NM_RETURN:
+            OnOpenEntry(false);
+            return 0;
+        case LVN_BEGINDRAG:
+        case LVN_BEGINRDRAG:
+            OnBeginDrag();
             return 0;
         }
     } else if (header->hwndFrom == m_tree) {
@@ -706,6 +723,9 @@ void CMainWindow::UpdateMenus()
     enable(ID_EXTRACT_SELECTED, idle && rows && !m_path.empty());
     enable(ID_EXTRACT_FOLDER, idle && !m_path.empty());
     enable(ID_EXTRACT_ALL, idle && !m_path.empty());
+    enable(ID_EDIT_SEARCH, m_bOpen);
+    enable(ID_EDIT_OPEN_ENTRY, idle && rows);
+    enable(ID_EDIT_OPEN_WITH, idle && rows);
     ::CheckMenuItem(menu, ID_EXTRACT_UNPACK,
                     MF_BYCOMMAND | (m_settings.unpackOnExtract ? MF_CHECKED : MF_UNCHECKED));
     const std::vector<size_t> selected = SelectedSlots();
@@ -751,6 +771,9 @@ void CMainWindow::OnContextMenu(HWND control, POINT at)
     }
     HMENU menu = ::CreatePopupMenu();
     if (control == m_list) {
+        ::AppendMenuA(menu, MF_STRING, ID_EDIT_OPEN_ENTRY, "&Open\tEnter");
+        ::AppendMenuA(menu, MF_STRING, ID_EDIT_OPEN_WITH, "Open &With...");
+        ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuA(menu, MF_STRING, ID_EXTRACT_SELECTED, "E&xtract...");
         ::AppendMenuA(menu, MF_STRING, ID_EDIT_REPLACE, "Re&place with File...");
         ::AppendMenuA(menu, MF_STRING, ID_EDIT_RENAME, "Re&name\tF2");
@@ -878,6 +901,8 @@ void CMainWindow::OnClose()
 void CMainWindow::OnDestroy()
 {
     StopQuietWork();
+    m_search.reset();
+    CloseOpenedEntries();
     RememberLayout();
     ::DragAcceptFiles(m_hWnd, FALSE);
     ::PostQuitMessage(0);

@@ -4,6 +4,9 @@
 #include "editor/EditorSettings.h"
 #include "editor/EntryTable.h"
 #include "editor/EntryView.h"
+#include "editor/OpenedEntries.h"
+#include "editor/ScratchFolder.h"
+#include "editor/SearchDialog.h"
 #include "framework/Wnd.h"
 
 #include <windows.h>
@@ -104,6 +107,18 @@ private:
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;
 
+    // Entries' contents taken out of the archive (EntryCommands.cpp): searched, opened in
+    // their own programs and taken back, dragged out.
+    void OnSearch();
+    void ShowFoundLine(const FoundLine& found);
+    void PreviewAtLine(uint64_t /*line*/) {}  // the preview pane shows the chosen entry at this line
+    void OnOpenEntry(bool chooseProgram);
+    void OnOpenedFilesTimer();
+    void TakeBack(const COpenedEntries::Opened& opened);
+    void OnBeginDrag();
+    void CloseOpenedEntries();
+    static constexpr UINT_PTR kOpenedFilesTimer = 2;  // a look at the opened files, twice a second
+
     HWND m_toolbar = nullptr, m_filterLabel = nullptr, m_filter = nullptr;
     HWND m_tree = nullptr, m_list = nullptr, m_status = nullptr;
     HWND m_progress = nullptr;
@@ -129,4 +144,9 @@ private:
     std::string m_workText;
     bool m_bQuietWork = false;
     std::function<void()> m_afterSave;  // what waits for the save in progress
+
+    std::unique_ptr<CSearchDialog> m_search;
+    CScratchFolder m_scratch;    // entries written out: opened in their programs, dragged
+    COpenedEntries m_opened;
+    bool m_bAskingTakeBack = false;
 };

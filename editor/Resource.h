@@ -53,3 +53,17 @@
 #define ID_EXTRACT_ALL 40303
 #define ID_EXTRACT_UNPACK 40304
 #define ID_HELP_ABOUT 40401
+
+// Search in contents, opening an entry in its own program, dragging entries out.
+#define IDD_SEARCH 210
+#define IDC_SEARCH_PATTERN 1200
+#define IDC_SEARCH_REGEX 1201
+#define IDC_SEARCH_CASE 1202
+#define IDC_SEARCH_SHOWN 1203
+#define IDC_SEARCH_CANCEL 1204
+#define IDC_SEARCH_STATUS 1205
+#define IDC_SEARCH_RESULTS 1206
+#define IDC_SEARCH_LABEL 1207
+#define ID_EDIT_SEARCH 40501
+#define ID_EDIT_OPEN_ENTRY 40502
+#define ID_EDIT_OPEN_WITH 40503

@@ -222,17 +222,34 @@ void EditorProgram::DropOnList(const std::vector<std::string>& paths, int row)
     RECT rect{};
     GetClientRect(list, &rect);
     POINT point{(rect.right) / 2, rect.bottom - 4};
-    if (row >= 0) {
-        RemoteMemory memory(m_process.Handle(), sizeof(RECT));
-        RECT item{};
-        item.left = LVIR_LABEL;
-        memory.Write(0, &item, sizeof item);
-        Send(list, LVM_GETITEMRECT, row, memory.AsParam());
-        item = ReadBack<RECT>(memory);
-        point = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    }
+    if (row >= 0)
+        point = RowPoint(row);
     MapWindowPoints(list, m_main, &point, 1);
     DropAt(paths, point);
+}
+
+POINT EditorProgram::RowPoint(int row) const
+{
+    RemoteMemory memory(m_process.Handle(), sizeof(RECT));
+    RECT item{};
+    item.left = LVIR_LABEL;
+    memory.Write(0, &item, sizeof item);
+    Send(Item(IDC_ENTRIES), LVM_GETITEMRECT, row, memory.AsParam());
+    item = ReadBack<RECT>(memory);
+    return {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+}
+
+void EditorProgram::DoubleClickRow(int row)
+{
+    HWND list = Item(IDC_ENTRIES);
+    const POINT point = RowPoint(row);
+    const LPARAM at = MAKELPARAM(point.x, point.y);
+    Post(list, WM_MOUSEMOVE, 0, at);
+    Post(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Post(list, WM_LBUTTONUP, 0, at);
+    Post(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    Post(list, WM_LBUTTONUP, 0, at);
+    WaitForPostedInput();
 }
 
 void EditorProgram::DropAt(const std::vector<std::string>& paths, POINT clientPoint)

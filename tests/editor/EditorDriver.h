@@ -56,6 +56,10 @@ public:
     void DropOnFolder(const std::vector<std::string>& paths, const std::string& folder);
     void DropOnList(const std::vector<std::string>& paths, int row = -1);
     void DropAt(const std::vector<std::string>& paths, POINT clientPoint);
+    // A double click of the left button on row `row` of the list.
+    void DoubleClickRow(int row);
+    // The middle of row `row`'s label in the list's client area.
+    POINT RowPoint(int row) const;
 
     // Opens the archive through File > Open and its dialog; returns once it is read.
     void OpenByMenu(const std::string& path);
@@ -74,6 +78,7 @@ public:
 private:
     void WaitForPostedInput() const;
     POINT FolderPoint(const std::string& folder) const;
+
     std::string TreeText(HWND tree, HTREEITEM item) const;
     // Every folder of the tree with its item, the root first, depth first.
     std::vector<std::pair<std::string, HTREEITEM>> TreeItems() const;
