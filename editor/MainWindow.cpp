@@ -195,6 +195,10 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WORK_DONE:
         OnWorkDone();
         return 0;
+    case WM_PREVIEW_SELECTION:
+        m_bPreviewPosted = false;
+        UpdatePreview();
+        return 0;
     case WM_TIMER:
         if (wParam == 1) {
             ::KillTimer(m_hWnd, 1);
@@ -233,6 +237,8 @@ void CMainWindow::CreateFonts()
     for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status})
         if (control != nullptr)
             ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    if (m_preview.Handle() != nullptr)
+        m_preview.SetFont(made, m_dpi);
     if (m_font != nullptr)
         ::DeleteObject(m_font);
     m_font = made;
@@ -293,6 +299,7 @@ void CMainWindow::CreateControls()
         ::SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
     m_status = child(0, STATUSCLASSNAMEA, "", SBARS_SIZEGRIP, IDC_STATUS);
+    CreatePreviewPane();
 }
 
 void CMainWindow::Layout()
@@ -326,7 +333,11 @@ void CMainWindow::Layout()
     const int paneHeight = std::max(height - statusHeight - top, 0);
     const int treeWidth = std::min(std::max(width / 4, Scale(120)), Scale(240));
     ::MoveWindow(m_tree, 0, top, treeWidth, paneHeight, TRUE);
-    ::MoveWindow(m_list, treeWidth + gap / 2, top, std::max(width - treeWidth - gap / 2, 0), paneHeight, TRUE);
+    const int previewWidth = PreviewWidth(width - treeWidth - gap / 2);
+    ::MoveWindow(m_list, treeWidth + gap / 2, top, std::max(width - treeWidth - gap / 2 - previewWidth, 0), paneHeight,
+                 TRUE);
+    if (previewWidth > 0)
+        ::MoveWindow(m_preview.Handle(), width - previewWidth, top, previewWidth, paneHeight, TRUE);
 }
 
 bool CMainWindow::PreTranslate(MSG& msg)
@@ -335,19 +346,17 @@ bool CMainWindow::PreTranslate(MSG& msg)
         return false;
     if (msg.hwnd != m_hWnd && !::IsChild(m_hWnd, msg.hwnd))
         return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !IsEditControl(msg.hwnd)) {
-        // Tab and Shift+Tab go round the filter box, the tree and the list.
-        const HWND order[] = {m_filter, m_tree, m_list};
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (msg.hwnd == m_filter || !IsEditControl(msg.hwnd))) {
+        // Tab and Shift+Tab go round the filter box, the tree, the list and the preview pane.
+        std::vector<HWND> order = {m_filter, m_tree, m_list};
+        const std::vector<HWND> pane = m_preview.TabStops();
+        order.insert(order.end(), pane.begin(), pane.end());
         const bool back = ::GetKeyState(VK_SHIFT) < 0;
-        int at = 0;
-        for (int i = 0; i < 3; ++i)
+        size_t at = 0;
+        for (size_t i = 0; i < order.size(); ++i)
             if (order[i] == msg.hwnd)
                 at = i;
-        ::SetFocus(order[(at + (back ? 2 : 1)) % 3]);
-        return true;
-    }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && msg.hwnd == m_filter) {
-        ::SetFocus(::GetKeyState(VK_SHIFT) < 0 ? m_list : m_tree);
+        ::SetFocus(order[(at + (back ? order.size() - 1 : 1)) % order.size()]);
         return true;
     }
     // In an edit box (the filter, a name being edited) the keys that edit text stay there.
@@ -364,6 +373,10 @@ bool CMainWindow::PreTranslate(MSG& msg)
 
 void CMainWindow::OnCommand(UINT id)
 {
+    if (id == ID_VIEW_PREVIEW) {  // the pane is no work: it never waits for any
+        OnTogglePreview();
+        return;
+    }
     if (m_bQuietWork)
         OnWorkDone();  // what is left of it first: a moment, and the command sees its result
     if (m_work && id != IDCANCEL)
@@ -431,6 +444,7 @@ LRESULT CMainWindow::OnNotify(NMHDR* header)
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:
             UpdateStatus();
+            UpdatePreviewLater();
             return 0;
         case LVN_BEGINLABELEDITA:
             if (m_bQuietWork)
@@ -609,6 +623,7 @@ void CMainWindow::RebuildRows()
     ::InvalidateRect(m_list, nullptr, FALSE);
     UpdateStatus();
     UpdateTitle();
+    UpdatePreviewLater();
 }
 
 std::vector<size_t> CMainWindow::SelectedSlots() const
@@ -709,6 +724,7 @@ void CMainWindow::UpdateMenus()
                                std::all_of(selected.begin(), selected.end(),
                                            [&](size_t slot) { return m_table.Slot(slot).compressed; });
     ::CheckMenuItem(menu, ID_EDIT_COMPRESS, MF_BYCOMMAND | (allCompressed ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuItem(menu, ID_VIEW_PREVIEW, MF_BYCOMMAND | (m_settings.previewShown ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CMainWindow::UpdateRecentMenu()

@@ -4,6 +4,7 @@
 #include "editor/EditorSettings.h"
 #include "editor/EntryTable.h"
 #include "editor/EntryView.h"
+#include "editor/PreviewPane.h"
 #include "framework/Wnd.h"
 
 #include <windows.h>
@@ -16,10 +17,13 @@
 #include <string>
 #include <vector>
 
+// Posted to the window when the pane is to follow the list's selection.
+constexpr UINT WM_PREVIEW_SELECTION = WM_APP + 21;
+
 // The editor's one window: the toolbar and the filter box above, the folder tree beside the
-// entry list, the status bar below. Its members are split by what they do: the window and its
+// entry list and the preview pane, the status bar below. Its members are split by what they do: the window and its
 // controls (MainWindow.cpp), the edits (EditCommands.cpp), the work with files on disk
-// (FileCommands.cpp).
+// (FileCommands.cpp), the preview pane (PreviewCommands.cpp).
 class CMainWindow : public CWnd
 {
 public:
@@ -33,6 +37,9 @@ public:
     bool PreTranslate(MSG& msg);
     // Opens the archive named on the command line.
     void OpenFromCommandLine(const std::string& path) { OpenPath(path); }
+    // Shows the one selected entry in the preview pane with line `line` (from 1) of its text
+    // at the top and marked: for a search result.
+    void PreviewAtLine(uint64_t line);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -104,6 +111,15 @@ private:
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;
 
+    // The preview pane (PreviewCommands.cpp).
+    void CreatePreviewPane();
+    int PreviewWidth(int available) const;
+    void OnTogglePreview();
+    // The selection has changed: the pane follows once the list's notifications are over.
+    void UpdatePreviewLater();
+    void UpdatePreview(uint64_t line = 0);
+    bool PreviewRequestFor(size_t slot, PreviewRequest& request) const;
+
     HWND m_toolbar = nullptr, m_filterLabel = nullptr, m_filter = nullptr;
     HWND m_tree = nullptr, m_list = nullptr, m_status = nullptr;
     HWND m_progress = nullptr;
@@ -129,4 +145,7 @@ private:
     std::string m_workText;
     bool m_bQuietWork = false;
     std::function<void()> m_afterSave;  // what waits for the save in progress
+
+    CPreviewPane m_preview;
+    bool m_bPreviewPosted = false;
 };
