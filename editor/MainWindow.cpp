@@ -5,7 +5,7 @@
 
 #include "editor/Questions.h"
 #include "editor/Resource.h"
-#include "framework/CaughtError.h"
+#include "editor/RoutedWindow.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
@@ -93,7 +93,7 @@ bool CMainWindow::Create(int show)
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = WindowProc;
+    windowClass.lpfnWndProc = RoutedWindowProc<CMainWindow>;
     windowClass.hInstance = instance;
     windowClass.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(IDR_EDITOR));
     windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
@@ -119,25 +119,6 @@ bool CMainWindow::Create(int show)
     ::ShowWindow(window, m_settings.maximized ? SW_SHOWMAXIMIZED : show);
     ::UpdateWindow(window);
     return true;
-}
-
-LRESULT CALLBACK CMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CMainWindow* self = reinterpret_cast<CMainWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_NCCREATE) {
-        self = static_cast<CMainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hWnd = window;
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (self == nullptr)
-        return ::DefWindowProcA(window, message, wParam, lParam);
-    // No C++ exception may cross into the system's code.
-    try {
-        return self->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        AfxReportCaughtError();
-        return 0;
-    }
 }
 
 LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -115,7 +115,20 @@ PreviewContent MakeHexContent(const std::string& headline, const uint8_t* data, 
     return content;
 }
 
-PreviewContent MakePreviewContent(PreviewKind kind, std::vector<uint8_t> bytes, uint64_t wholeSize, bool packed)
+bool IsIniLikeName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find_first_of("\\/", dot) != std::string::npos)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension == "ini" || extension == "wnd" || extension == "str" || extension == "inc";
+}
+
+PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std::vector<uint8_t> bytes,
+                                  uint64_t wholeSize, bool packed)
 {
     const std::string packedNote = packed ? ", stored compressed" : "";
     if (kind != PreviewKind::Text && kind != PreviewKind::Hex && wholeSize > kMaxPreviewReadBytes)
@@ -128,7 +141,8 @@ PreviewContent MakePreviewContent(PreviewKind kind, std::vector<uint8_t> bytes, 
         PreviewText text = MakePreviewText(bytes.data(), bytes.size());
         content.shows = PreviewContent::Shows::Text;
         content.text = std::move(text.text);
-        content.spans = HighlightIni(content.text.data(), content.text.size());
+        if (IsIniLikeName(name))
+            content.spans = HighlightIni(content.text.data(), content.text.size());
         MeasureLines(content);
         content.headline = "Text, " + PreviewNumber(content.lineStarts.size()) +
                            (content.lineStarts.size() == 1 ? " line" : " lines") + packedNote;

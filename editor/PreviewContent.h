@@ -46,11 +46,15 @@ constexpr uint64_t kMaxPreviewReadBytes = 72u * 1024u * 1024u;
 // How many of an entry's `wholeSize` bytes the pane needs to show it as `kind`.
 uint64_t PreviewBytesNeeded(PreviewKind kind, uint64_t wholeSize);
 
-// The content for `bytes`, the first bytes (or all) of an entry of `wholeSize` bytes named
-// `name` and shown as `kind`. `packed` says the bytes were unpacked from a RefPack stream.
-// Never throws for any bytes but std::bad_alloc.
-PreviewContent MakePreviewContent(PreviewKind kind, std::vector<uint8_t> bytes, uint64_t wholeSize,
-                                  bool packed);
+// The content for `bytes`, the first bytes (or all) of the entry `name` of `wholeSize` bytes,
+// shown as `kind`. `packed` says the bytes were unpacked from a RefPack stream. Never throws
+// for any bytes but std::bad_alloc.
+PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std::vector<uint8_t> bytes,
+                                  uint64_t wholeSize, bool packed);
+
+// Whether a text named `name` is one of the games' INI-like files (.ini, .wnd, .str, .inc),
+// whose sections, keys, values and comments are coloured; other texts are shown plain.
+bool IsIniLikeName(const std::string& name);
 
 // A note alone: "3 entries selected", or why an entry cannot be read.
 PreviewContent MakePreviewNote(const std::string& text);

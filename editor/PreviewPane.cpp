@@ -1,7 +1,7 @@
 #include "editor/PreviewPane.h"
 
 #include "editor/Resource.h"
-#include "framework/CaughtError.h"
+#include "editor/RoutedWindow.h"
 
 #include <mmsystem.h>
 #include <windowsx.h>
@@ -13,21 +13,6 @@ namespace {
 constexpr UINT_PTR kSlowTimer = 1;  // a preview still not made after this long says so
 constexpr UINT kSlowMs = 250;
 
-bool RegisterOnce(WNDPROC procedure)
-{
-    static const bool registered = [procedure] {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = CPreviewPane::kClassName;
-        return ::RegisterClassExA(&windowClass) != 0;
-    }();
-    return registered;
-}
-
 }  // namespace
 
 CPreviewPane::~CPreviewPane()
@@ -38,7 +23,7 @@ CPreviewPane::~CPreviewPane()
 
 bool CPreviewPane::Create(HWND parent, int id, HFONT font, UINT dpi, std::function<void(int)> onDrag)
 {
-    if (!RegisterOnce(WindowProc))
+    if (!RegisterRoutedWindowClass<CPreviewPane>(kClassName, 0, 32512, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
         return false;
     m_onDrag = std::move(onDrag);
     m_dpi = dpi;
@@ -193,7 +178,9 @@ void CPreviewPane::Display(std::unique_ptr<PreviewContent> content)
     m_nLine = 0;
     // Painted before the line says what is shown, so whoever reads the line sees it drawn.
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    ::SetWindowTextA(m_info, m_content->headline.c_str());
+    // An entry's name comes first, so that one can tell which entry the pane shows.
+    const std::string info = m_bHasRequest ? m_request.name + "\r\n" + m_content->headline : m_content->headline;
+    ::SetWindowTextA(m_info, info.c_str());
     ::UpdateWindow(m_info);
 }
 
@@ -207,7 +194,7 @@ void CPreviewPane::Layout()
     const int left = SplitterWidth();
     const int width = std::max<int>(client.right - left, 0);
     int top = gap / 2;
-    const int infoHeight = m_nLineHeight * 2 + gap;
+    const int infoHeight = m_nLineHeight * 3 + gap;
     ::MoveWindow(m_info, left, top, width, infoHeight, TRUE);
     top += infoHeight + gap / 2;
     if (m_content && m_content->shows == PreviewContent::Shows::Sound) {
@@ -226,24 +213,6 @@ void CPreviewPane::Layout()
     }
 }
 
-LRESULT CALLBACK CPreviewPane::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<CPreviewPane*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        created->m_hWnd = window;
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* self = reinterpret_cast<CPreviewPane*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self == nullptr)
-        return ::DefWindowProcA(window, message, wParam, lParam);
-    try {
-        return self->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        AfxReportCaughtError();
-        return 0;
-    }
-}
-
 LRESULT CPreviewPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -257,7 +226,7 @@ LRESULT CPreviewPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kSlowTimer) {
             ::KillTimer(m_hWnd, kSlowTimer);
             if (m_bWaiting)
-                ::SetWindowTextA(m_info, ("Reading " + m_request.name + "...").c_str());
+                ::SetWindowTextA(m_info, (m_request.name + "\r\nReading...").c_str());
         }
         return 0;
     case WM_SIZE:
@@ -285,6 +254,7 @@ LRESULT CPreviewPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         if (GET_X_LPARAM(lParam) < SplitterWidth()) {
             m_bDragging = true;
+            m_nGrab = GET_X_LPARAM(lParam);
             ::SetCapture(m_hWnd);
         }
         return 0;
@@ -294,7 +264,7 @@ LRESULT CPreviewPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ::GetWindowRect(m_hWnd, &pane);
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ::ClientToScreen(m_hWnd, &at);
-            m_onDrag(static_cast<int>(pane.right - at.x));
+            m_onDrag(static_cast<int>(pane.right - (at.x - m_nGrab)));
         }
         return 0;
     case WM_LBUTTONUP:

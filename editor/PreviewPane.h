@@ -45,7 +45,8 @@ public:
     std::vector<HWND> TabStops() const;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <class Window>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Display(std::unique_ptr<PreviewContent> content);
     void Layout();
@@ -70,4 +71,5 @@ private:
     uint64_t m_nLine = 0;          // to mark once the text comes
     std::shared_ptr<const std::vector<uint8_t>> m_playing;  // kept while the system plays it
     bool m_bDragging = false;
+    int m_nGrab = 0;  // where in the splitter the drag took hold
 };

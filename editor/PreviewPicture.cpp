@@ -1,27 +1,9 @@
 #include "editor/PreviewPicture.h"
 
-#include "framework/CaughtError.h"
+#include "editor/RoutedWindow.h"
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-
-bool RegisterOnce(WNDPROC procedure)
-{
-    static const bool registered = [procedure] {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-        windowClass.lpszClassName = CPreviewPicture::kClassName;
-        return ::RegisterClassExA(&windowClass) != 0;
-    }();
-    return registered;
-}
-
-}  // namespace
 
 CPreviewPicture::~CPreviewPicture()
 {
@@ -30,7 +12,7 @@ CPreviewPicture::~CPreviewPicture()
 
 bool CPreviewPicture::Create(HWND parent, int id)
 {
-    if (!RegisterOnce(WindowProc))
+    if (!RegisterRoutedWindowClass<CPreviewPicture>(kClassName, 0, 32512, nullptr))  // IDC_ARROW
         return false;
     m_hWnd = ::CreateWindowExA(0, kClassName, "", WS_CHILD, 0, 0, 0, 0, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleA(nullptr), this);
@@ -126,23 +108,14 @@ void CPreviewPicture::OnPaint()
     ::EndPaint(m_hWnd, &paint);
 }
 
-LRESULT CALLBACK CPreviewPicture::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CPreviewPicture::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE)
-        ::SetWindowLongPtrA(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-    auto* self = reinterpret_cast<CPreviewPicture*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    try {
-        if (self != nullptr && message == WM_PAINT) {
-            self->m_hWnd = window;
-            self->OnPaint();
-            return 0;
-        }
-        if (message == WM_ERASEBKGND)
-            return 1;
-    } catch (...) {
-        AfxReportCaughtError();
+    switch (message) {
+    case WM_PAINT:
+        OnPaint();
         return 0;
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers every pixel
     }
-    return ::DefWindowProcA(window, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }

@@ -31,7 +31,9 @@ public:
     static SIZE FittedSize(uint32_t width, uint32_t height, SIZE available);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <class Window>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnPaint();
     void Compose(int width, int height);
     void FreeBitmap();

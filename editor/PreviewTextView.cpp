@@ -1,6 +1,6 @@
 #include "editor/PreviewTextView.h"
 
-#include "framework/CaughtError.h"
+#include "editor/RoutedWindow.h"
 
 #include <windowsx.h>
 
@@ -23,21 +23,6 @@ COLORREF RoleColour(TextRole role)
 
 const COLORREF kMarkedBackground = RGB(255, 240, 160);
 
-bool RegisterOnce()
-{
-    static const bool registered = [] {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = ::DefWindowProcA;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32513));  // IDC_IBEAM
-        windowClass.lpszClassName = CPreviewTextView::kClassName;
-        return ::RegisterClassExA(&windowClass) != 0;
-    }();
-    return registered;
-}
-
 }  // namespace
 
 CPreviewTextView::~CPreviewTextView()
@@ -48,15 +33,12 @@ CPreviewTextView::~CPreviewTextView()
 
 bool CPreviewTextView::Create(HWND parent, int id, UINT dpi)
 {
-    if (!RegisterOnce())
+    if (!RegisterRoutedWindowClass<CPreviewTextView>(kClassName, CS_DBLCLKS, 32513, nullptr))  // IDC_IBEAM
         return false;
-    m_hWnd = ::CreateWindowExA(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL,
-                               0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               ::GetModuleHandleA(nullptr), nullptr);
-    if (m_hWnd == nullptr)
+    if (::CreateWindowExA(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 0, 0,
+                          0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                          ::GetModuleHandleA(nullptr), this) == nullptr)
         return false;
-    ::SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
     SetDpi(dpi);
     return true;
 }
@@ -252,19 +234,6 @@ void CPreviewTextView::OnPaint()
         ::DrawFocusRect(dc, &client);
     ::SelectObject(dc, oldFont);
     ::EndPaint(m_hWnd, &paint);
-}
-
-LRESULT CALLBACK CPreviewTextView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto* self = reinterpret_cast<CPreviewTextView*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self == nullptr)
-        return ::DefWindowProcA(window, message, wParam, lParam);
-    try {
-        return self->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        AfxReportCaughtError();
-        return 0;
-    }
 }
 
 LRESULT CPreviewTextView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,6 +3,7 @@
 #include "archive/RefPackFormat.h"
 #include "engine/EntryText.h"
 #include "engine/PackedEntry.h"
+#include "preview/HexView.h"
 
 #include <algorithm>
 #include <new>
@@ -298,5 +299,5 @@ PreviewContent CPreviewWorker::Make(const PreviewRequest& request, uint64_t tick
         if (kind == PreviewKind::Text || kind == PreviewKind::Hex)
             bytes.resize(static_cast<size_t>(PreviewBytesNeeded(kind, wholeSize)));
     }
-    return MakePreviewContent(kind, std::move(bytes), wholeSize, packed);
+    return MakePreviewContent(request.name, kind, std::move(bytes), wholeSize, packed);
 }
