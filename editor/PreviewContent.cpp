@@ -57,9 +57,11 @@ std::string Seconds(double seconds)
     return text;
 }
 
-PreviewContent ImageContent(PreviewKind kind, const std::vector<uint8_t>& bytes, const std::string& packedNote)
+PreviewContent ImageContent(PreviewKind kind, const std::vector<uint8_t>& bytes, const std::string& packedNote,
+                            std::shared_ptr<DecodedImage> image)
 {
-    auto image = std::make_shared<DecodedImage>();
+    if (!image)
+        image = std::make_shared<DecodedImage>();
     ImageDecodeResult result;
     switch (kind) {
     case PreviewKind::Tga: result = DecodeTga(bytes.data(), bytes.size(), *image); break;
@@ -127,8 +129,8 @@ bool IsIniLikeName(const std::string& name)
     return extension == "ini" || extension == "wnd" || extension == "str" || extension == "inc";
 }
 
-PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std::vector<uint8_t> bytes,
-                                  uint64_t wholeSize, bool packed)
+PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std::vector<uint8_t>& bytes,
+                                  uint64_t wholeSize, bool packed, std::shared_ptr<DecodedImage> canvas)
 {
     const std::string packedNote = packed ? ", stored compressed" : "";
     if (kind != PreviewKind::Text && kind != PreviewKind::Hex && wholeSize > kMaxPreviewReadBytes)
@@ -153,7 +155,7 @@ PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std
     }
     case PreviewKind::Tga:
     case PreviewKind::Dds:
-    case PreviewKind::Bmp: return ImageContent(kind, bytes, packedNote);
+    case PreviewKind::Bmp: return ImageContent(kind, bytes, packedNote, std::move(canvas));
     case PreviewKind::Wav: {
         PreviewContent content;
         std::string problem;

@@ -47,10 +47,12 @@ constexpr uint64_t kMaxPreviewReadBytes = 72u * 1024u * 1024u;
 uint64_t PreviewBytesNeeded(PreviewKind kind, uint64_t wholeSize);
 
 // The content for `bytes`, the first bytes (or all) of the entry `name` of `wholeSize` bytes,
-// shown as `kind`. `packed` says the bytes were unpacked from a RefPack stream. Never throws
-// for any bytes but std::bad_alloc.
-PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std::vector<uint8_t> bytes,
-                                  uint64_t wholeSize, bool packed);
+// shown as `kind`. `packed` says the bytes were unpacked from a RefPack stream. A sound takes
+// `bytes` (it is played from them); otherwise they are left to the caller, to read into
+// again. A picture is decoded into `canvas` when one is given, so that its buffer serves again.
+// Never throws for any bytes but std::bad_alloc.
+PreviewContent MakePreviewContent(const std::string& name, PreviewKind kind, std::vector<uint8_t>& bytes,
+                                  uint64_t wholeSize, bool packed, std::shared_ptr<DecodedImage> canvas = nullptr);
 
 // Whether a text named `name` is one of the games' INI-like files (.ini, .wnd, .str, .inc),
 // whose sections, keys, values and comments are coloured; other texts are shown plain.

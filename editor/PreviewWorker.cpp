@@ -11,6 +11,7 @@
 namespace {
 
 constexpr size_t kReadPiece = 1u << 20;  // how much is read between two looks for a newer request
+constexpr size_t kKeptBufferBytes = 16u << 20;  // the most a buffer kept for the next preview holds
 
 std::string WindowsErrorText(DWORD code)
 {
@@ -219,6 +220,20 @@ void CPreviewWorker::Run()
     }
 }
 
+// A canvas no content holds any more (the pane has let go of what it showed), or a new one.
+std::shared_ptr<DecodedImage> CPreviewWorker::FreeCanvas()
+{
+    for (std::shared_ptr<DecodedImage>& canvas : m_canvases) {
+        if (canvas && canvas.use_count() == 1 && canvas->bgra.capacity() <= kKeptBufferBytes)
+            return canvas;
+        if (!canvas || canvas.use_count() == 1) {
+            canvas = std::make_shared<DecodedImage>();
+            return canvas;
+        }
+    }
+    return std::make_shared<DecodedImage>();  // both on show: this one is not kept
+}
+
 PreviewContent CPreviewWorker::Make(const PreviewRequest& request, uint64_t ticket, bool& abandoned)
 {
     // While the archive is open here a save may not replace it, and once a save holds reads
@@ -243,7 +258,18 @@ PreviewContent CPreviewWorker::Make(const PreviewRequest& request, uint64_t tick
             worker.m_changed.notify_all();
         }
     };
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes = std::move(m_readBuffer);
+    bytes.clear();
+    struct KeepBuffer
+    {
+        std::vector<uint8_t>& bytes;
+        std::vector<uint8_t>& kept;
+        ~KeepBuffer()
+        {
+            if (bytes.capacity() <= kKeptBufferBytes)
+                kept = std::move(bytes);
+        }
+    } keep{bytes, m_readBuffer};
     uint64_t wholeSize = 0;
     PreviewKind kind = PreviewKind::Hex;
     bool packed = false;
@@ -293,11 +319,12 @@ PreviewContent CPreviewWorker::Make(const PreviewRequest& request, uint64_t tick
         std::vector<uint8_t> unpacked;
         if (!UnpackEntryBytes(bytes.data(), bytes.size(), unpacked, error))
             return MakeHexContent("Cannot unpack this entry: " + error, bytes.data(), bytes.size());
-        bytes = std::move(unpacked);
+        bytes.swap(unpacked);
         wholeSize = bytes.size();
         kind = ChoosePreviewKind(request.name, bytes.data(), bytes.size());
         if (kind == PreviewKind::Text || kind == PreviewKind::Hex)
             bytes.resize(static_cast<size_t>(PreviewBytesNeeded(kind, wholeSize)));
     }
-    return MakePreviewContent(request.name, kind, std::move(bytes), wholeSize, packed);
+    const bool picture = kind == PreviewKind::Tga || kind == PreviewKind::Dds || kind == PreviewKind::Bmp;
+    return MakePreviewContent(request.name, kind, bytes, wholeSize, packed, picture ? FreeCanvas() : nullptr);
 }

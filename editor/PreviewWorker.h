@@ -61,6 +61,7 @@ private:
     void Run();
     bool Abandoned(uint64_t ticket, bool fromArchive) const;
     PreviewContent Make(const PreviewRequest& request, uint64_t ticket, bool& abandoned);
+    std::shared_ptr<DecodedImage> FreeCanvas();
 
     HWND m_hNotify;
     mutable std::mutex m_mutex;
@@ -73,5 +74,9 @@ private:
     uint64_t m_nTicket = 0;        // of the newest request
     std::unique_ptr<PreviewContent> m_result;
     uint64_t m_nResultTicket = 0;
+    // The worker thread's own: buffers that serve again, since first touching fresh memory
+    // costs more than the decoding itself (about 50 ms for 16 MiB under Wine here).
+    std::vector<uint8_t> m_readBuffer;
+    std::shared_ptr<DecodedImage> m_canvases[2];
     std::thread m_thread;
 };
