@@ -302,6 +302,20 @@ TEST_F(PreviewTest, ThePaneHidesShowsTakesTabAndKeepsItsWidth)
     app.Sync();
     EXPECT_EQ(desktop::DescribeWindow(desktop::FocusOf(app.MainWindow())), desktop::DescribeWindow(app.Item(IDC_FILTER)));
 
+    // View > Preview Pane, and Ctrl+P in the program's own accelerator table.
+    char exe[MAX_PATH] = "";
+    DWORD length = sizeof(exe);
+    ASSERT_TRUE(QueryFullProcessImageNameA(app.Process().Handle(), 0, exe, &length));
+    HMODULE program = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    HACCEL table = LoadAcceleratorsA(program, MAKEINTRESOURCEA(IDR_EDITOR));
+    std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTableA(table, nullptr, 0)));
+    CopyAcceleratorTableA(table, keys.data(), static_cast<int>(keys.size()));
+    DestroyAcceleratorTable(table);
+    FreeLibrary(program);
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const ACCEL& key) {
+        return key.cmd == ID_VIEW_PREVIEW && key.key == 'P' && key.fVirt == (FVIRTKEY | FCONTROL);
+    })) << "Ctrl+P shows and hides the pane";
     app.Command(ID_VIEW_PREVIEW);
     EXPECT_FALSE(IsWindowVisible(Pane()));
     EXPECT_GT(desktop::WindowRect(list).right - desktop::WindowRect(list).left, listWidth) << "the list takes its room";
