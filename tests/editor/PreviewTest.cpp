@@ -1,9 +1,9 @@
 // The preview pane of the real editor: each kind of entry shown as a user sees it (the text
 // control's text, the picture's pixels on the screen, the sound's format, the hex view's
 // lines), entries broken in every way said to be so, compressed and unsaved entries shown
-// from their bytes, a newer selection winning over an older one, a save while the pane reads,
-// and the pane shown, hidden, widened and remembered. Each test starts the editor once or
-// twice: the suite also runs in the emulated 32-bit machine.
+// from their bytes, a newer selection winning over an older one, a save and an extract while
+// the pane reads, and the pane shown, hidden, widened and remembered. Each test starts the
+// editor once or twice: the suite also runs in the emulated 32-bit machine.
 
 #include "EditorFixture.h"
 #include "PreviewFiles.h"
@@ -342,7 +342,7 @@ TEST_F(PreviewTest, ThePaneHidesShowsTakesTabAndKeepsItsWidth)
     CloseExpectingCleanExit();
 }
 
-TEST_F(PreviewTest, ASaveWhileAPreviewReadsReplacesTheArchive)
+TEST_F(PreviewTest, ASaveOrAnExtractWhileThePaneReadsTheArchiveEndsWellAndSoDoesThePreview)
 {
     std::string big;
     while (big.size() < 3u * 1024 * 1024)
@@ -363,6 +363,17 @@ TEST_F(PreviewTest, ASaveWhileAPreviewReadsReplacesTheArchive)
     EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
     EXPECT_THAT(Preview("big.txt"), StartsWith("Text, "));
     EXPECT_EQ(PaneText().size(), big.size() + big.size() / 74) << "every LF shown as CR LF";
+
+    // An extract reads beside the pane: neither stops the other.
+    const std::string out = PathIn("out");
+    MakeFolders(out);
+    app.SelectNames({"other.txt"});
+    app.CommandWithoutWaiting(ID_EXTRACT_ALL);
+    desktop::ChooseFolderInBrowser(app.Process().Handle(), desktop::WaitForFolderBrowser(app.ProcessId()), out);
+    app.SelectNames({"big.txt"});
+    EXPECT_THAT(AnswerBox(30000).text, StartsWith("Extracted 4 of 4 entries"));
+    EXPECT_THAT(app.WaitForPreviewOf("big.txt"), StartsWith("Text, "));
+    EXPECT_EQ(ReadWholeFile(out + "\\big.txt"), big);
     const ArchiveOnDisk disk = ReadArchiveOnDisk(path);
     EXPECT_EQ(disk.entries.count("added0.txt") + disk.entries.count("added1.txt"), 2u);
     EXPECT_EQ(disk.entries.at("big.txt"), big);
