@@ -137,13 +137,22 @@ bool ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout, std::string
     return true;
 }
 
-// The palette's colours: as many as the header says are used, at most 2^bits.
+// The palette's colours: as many as the header says are used, at most 2^bits; where it says
+// nothing (a core header, or 0), all 2^bits or what fits before the pixels, if fewer.
 bool ReadPalette(const uint8_t* data, size_t size, const BmpLayout& layout,
                  std::vector<uint32_t>& palette, std::string& problem)
 {
     const uint32_t most = 1u << layout.bits;
-    const uint32_t count =
-        (layout.coloursUsed == 0 || layout.coloursUsed > most) ? most : layout.coloursUsed;
+    uint32_t count = most;
+    if (layout.coloursUsed != 0 && layout.coloursUsed < most) {
+        count = layout.coloursUsed;
+    } else if (layout.coloursUsed == 0) {
+        const uint64_t pixelsOffset = ReadLe32(data + kPixelOffsetOffset);
+        if (pixelsOffset > layout.paletteOffset) {
+            const uint64_t room = (pixelsOffset - layout.paletteOffset) / layout.paletteEntryBytes;
+            count = room < most ? static_cast<uint32_t>(room) : most;
+        }
+    }
     const uint64_t end = layout.paletteOffset + BytesFor(count, layout.paletteEntryBytes);
     if (end > size)
         return Problem(problem, "palette " + ShortBy(end, size));
@@ -195,17 +204,20 @@ ImageDecodeResult DecodeBmp(const uint8_t* data, size_t size, DecodedImage& imag
     const bool topDown = layout.height < 0;
     const uint64_t height = topDown ? static_cast<uint64_t>(-layout.height)
                                     : static_cast<uint64_t>(layout.height);
-    const ImageDecodeResult started = StartImage(static_cast<uint64_t>(layout.width), height, image);
-    if (!started.ok)
-        return started;
-
-    const uint64_t stride = (BytesFor(image.width, layout.bits) + 31) / 32 * 4;
-    const uint64_t rowBytes = (BytesFor(image.width, layout.bits) + 7) / 8;
+    const uint64_t width = static_cast<uint64_t>(layout.width);
+    const ImageDecodeResult checked = CheckImageSize(width, height);
+    if (!checked.ok)
+        return RefuseImage(image, checked.problem);
+    const uint64_t stride = (BytesFor(width, layout.bits) + 31) / 32 * 4;
+    const uint64_t rowBytes = (BytesFor(width, layout.bits) + 7) / 8;
     const uint64_t pixelsOffset = ReadLe32(data + kPixelOffsetOffset);
     // The last row's padding may be missing; its pixels may not.
-    const uint64_t needed = pixelsOffset + stride * (image.height - 1) + rowBytes;
+    const uint64_t needed = pixelsOffset + stride * (height - 1) + rowBytes;
     if (needed > size)
         return RefuseImage(image, "pixel data " + ShortBy(needed, size));
+    const ImageDecodeResult started = StartImage(width, height, image);
+    if (!started.ok)
+        return started;
 
     const bool bitFields = layout.compression != kCompressionRgb;
     const uint32_t defaultMasks16[3] = {0x7C00, 0x03E0, 0x001F};

@@ -193,15 +193,19 @@ ImageDecodeResult DecodeMasked(const uint8_t* data, size_t size, DecodedImage& i
         if (!ChannelMask(mask).IsContiguous())
             return RefuseImage(image, "mask " + MaskText(mask) + " is not one run of bits");
     }
-    const ImageDecodeResult started =
-        StartImage(ReadLe32(data + kWidthOffset), ReadLe32(data + kHeightOffset), image);
-    if (!started.ok)
-        return started;
+    const uint32_t width = ReadLe32(data + kWidthOffset);
+    const uint32_t height = ReadLe32(data + kHeightOffset);
+    const ImageDecodeResult checked = CheckImageSize(width, height);
+    if (!checked.ok)
+        return RefuseImage(image, checked.problem);
     const unsigned pixelBytes = bits / 8;
-    const size_t pixels = static_cast<size_t>(image.width) * image.height;
-    const uint64_t needed = BytesFor(pixels, pixelBytes);
+    const uint64_t needed = BytesFor(uint64_t(width) * height, pixelBytes);
     if (needed > size - kDataOffset)
         return RefuseImage(image, "pixel data " + ShortBy(needed, size - kDataOffset));
+    const ImageDecodeResult started = StartImage(width, height, image);
+    if (!started.ok)
+        return started;
+    const size_t pixels = static_cast<size_t>(width) * height;
 
     const ChannelMask blue(masks[0]), green(masks[1]), red(masks[2]), alpha(masks[3]);
     const uint8_t* p = data + kDataOffset;
@@ -249,15 +253,19 @@ ImageDecodeResult DecodeCompressed(const uint8_t* data, size_t size, DecodedImag
     else
         return RefuseImage(image, "fourCC " + FourCcText(fourCc) +
                                       " is not DXT1, DXT3 or DXT5");
-    const ImageDecodeResult started =
-        StartImage(ReadLe32(data + kWidthOffset), ReadLe32(data + kHeightOffset), image);
-    if (!started.ok)
-        return started;
-    const uint64_t blocks = uint64_t((image.width + 3) / 4) * ((image.height + 3) / 4);
+    const uint32_t width = ReadLe32(data + kWidthOffset);
+    const uint32_t height = ReadLe32(data + kHeightOffset);
+    const ImageDecodeResult checked = CheckImageSize(width, height);
+    if (!checked.ok)
+        return RefuseImage(image, checked.problem);
+    const uint64_t blocks = (uint64_t(width) + 3) / 4 * ((uint64_t(height) + 3) / 4);
     const uint64_t needed = BytesFor(blocks, kind == DxtKind::Dxt1 ? 8 : 16);
     format = std::string(reinterpret_cast<const char*>(fourCc), 4);
     if (needed > size - kDataOffset)
         return RefuseImage(image, format + " data " + ShortBy(needed, size - kDataOffset));
+    const ImageDecodeResult started = StartImage(width, height, image);
+    if (!started.ok)
+        return started;
     DecodeDxt(kind, data + kDataOffset, image);
     image.hasAlpha = true;
     return started;

@@ -10,8 +10,12 @@
 // Clears `image` and returns the failure with its reason.
 ImageDecodeResult RefuseImage(DecodedImage& image, std::string problem);
 
-// Checks width and height against kMaxImageSide and kMaxImagePixels, then sizes `image` for
-// them (every pixel transparent black). Fails with the reason, `image` left empty, otherwise.
+// Whether a picture of width x height is within kMaxImageSide and kMaxImagePixels, and if not
+// why. Decoders ask it first, then check that the input holds the pixels, then start.
+ImageDecodeResult CheckImageSize(uint64_t width, uint64_t height);
+
+// Checks the size as CheckImageSize does, then sizes `image` for it (every pixel transparent
+// black). Fails with the reason, `image` left empty, otherwise.
 ImageDecodeResult StartImage(uint64_t width, uint64_t height, DecodedImage& image);
 
 // Pixel `index` of the image (row by row from the top) gets blue, green, red, alpha.

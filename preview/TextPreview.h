@@ -37,7 +37,10 @@ struct TextSpan
 };
 
 // The spans of `text` (as MakePreviewText gave it) that are not plain, in order, not
-// overlapping. Linear in the text's length.
+// overlapping. Linear in the text's length. Line by line: a comment starts at the first ';' or
+// "//" outside double quotes; before it, a line that starts with '[' is a section up to its
+// ']', one that starts with '"' is a value (a string of a STR file), one with '=' a key and a
+// value (blanks around them left out), any other a block's opening or end.
 std::vector<TextSpan> HighlightIni(const char* text, size_t size);
 
 // The lines of the text starting at byte `offset`: which line (from 1) holds that byte.

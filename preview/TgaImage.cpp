@@ -96,28 +96,42 @@ public:
         : m_image(image), m_topToBottom(topToBottom), m_rightToLeft(rightToLeft),
           m_total(static_cast<size_t>(image.width) * image.height)
     {
+        StartRow();
     }
 
-    size_t Written() const { return m_next; }
-    size_t Left() const { return m_total - m_next; }
+    size_t Written() const { return m_written; }
+    size_t Left() const { return m_total - m_written; }
 
     void Put(const Bgra& colour)
     {
-        const size_t row = m_next / m_image.width;
-        const size_t column = m_next % m_image.width;
-        const size_t y = m_topToBottom ? row : m_image.height - 1 - row;
-        const size_t x = m_rightToLeft ? m_image.width - 1 - column : column;
-        PutPixel(m_image, y * m_image.width + x, colour.blue, colour.green, colour.red,
-                 colour.alpha);
-        ++m_next;
+        PutPixel(m_image, m_next, colour.blue, colour.green, colour.red, colour.alpha);
+        ++m_written;
+        if (++m_column == m_image.width) {
+            ++m_row;
+            if (m_row < m_image.height)
+                StartRow();
+        } else {
+            m_next = m_rightToLeft ? m_next - 1 : m_next + 1;
+        }
     }
 
 private:
+    // Where the stored row m_row's first pixel goes.
+    void StartRow()
+    {
+        m_column = 0;
+        const size_t y = m_topToBottom ? m_row : m_image.height - 1 - m_row;
+        m_next = y * m_image.width + (m_rightToLeft ? m_image.width - 1 : 0);
+    }
+
     DecodedImage& m_image;
     bool m_topToBottom;
     bool m_rightToLeft;
     size_t m_total;
-    size_t m_next = 0;
+    size_t m_written = 0;
+    size_t m_row = 0;     // of the stored rows
+    size_t m_column = 0;  // in the stored row
+    size_t m_next = 0;    // the pixel of the image the next stored one goes to
 };
 
 struct TgaLayout
@@ -237,15 +251,10 @@ bool ReadLayout(const uint8_t* header, TgaLayout& layout, std::string& problem)
     return true;
 }
 
-// The pixels as stored one after another.
-bool ReadUncompressed(const TgaLayout& layout, const uint8_t* p, uint64_t available,
-                      PixelSink& sink, std::string& problem)
+// The pixels as stored one after another (the caller has checked they are all there).
+bool ReadUncompressed(const TgaLayout& layout, const uint8_t* p, PixelSink& sink,
+                      std::string& problem)
 {
-    const uint64_t needed = BytesFor(sink.Left(), layout.pixelBytes);
-    if (needed > available) {
-        problem = "pixel data " + ShortBy(needed, available);
-        return false;
-    }
     Bgra colour;
     while (sink.Left() > 0) {
         if (!PixelColour(layout, p, colour, problem))
@@ -260,7 +269,7 @@ bool ReadUncompressed(const TgaLayout& layout, const uint8_t* p, uint64_t availa
 bool ReadRle(const TgaLayout& layout, const uint8_t* p, uint64_t available, PixelSink& sink,
              std::string& problem)
 {
-    const uint8_t* const end = p + available;
+    const uint8_t* const end = p + static_cast<size_t>(available);
     const unsigned pixelBytes = layout.pixelBytes;
     Bgra colour;
     while (sink.Left() > 0) {
@@ -332,17 +341,30 @@ ImageDecodeResult DecodeTga(const uint8_t* data, size_t size, DecodedImage& imag
     if (offset > size)
         return RefuseImage(image, "image ID " + ShortBy(offset, size));
 
-    const ImageDecodeResult started =
-        StartImage(ReadLe16(data + kWidthOffset), ReadLe16(data + kHeightOffset), image);
+    const uint32_t width = ReadLe16(data + kWidthOffset);
+    const uint32_t height = ReadLe16(data + kHeightOffset);
+    const ImageDecodeResult checked = CheckImageSize(width, height);
+    if (!checked.ok)
+        return RefuseImage(image, checked.problem);
+    const uint64_t pixelCount = uint64_t(width) * height;
+    const uint64_t available = size - offset;
+    if (!layout.rle && BytesFor(pixelCount, layout.pixelBytes) > available)
+        return RefuseImage(image, "pixel data " +
+                                      ShortBy(BytesFor(pixelCount, layout.pixelBytes), available));
+    // A packet of 1 + pixelBytes bytes gives at most 128 pixels: no more than that is allocated.
+    if (layout.rle && pixelCount > (available / (1 + layout.pixelBytes) + 1) * 128)
+        return RefuseImage(image, "RLE data of " + std::to_string(available) +
+                                      " bytes cannot hold " + std::to_string(pixelCount) +
+                                      " pixels");
+    const ImageDecodeResult started = StartImage(width, height, image);
     if (!started.ok)
         return started;
     const uint8_t descriptor = data[kDescriptorOffset];
     PixelSink sink(image, (descriptor & kTopToBottomBit) != 0,
                    (descriptor & kRightToLeftBit) != 0);
     const uint8_t* pixels = data + offset;
-    const uint64_t available = size - offset;
     const bool read = layout.rle ? ReadRle(layout, pixels, available, sink, problem)
-                                 : ReadUncompressed(layout, pixels, available, sink, problem);
+                                 : ReadUncompressed(layout, pixels, sink, problem);
     if (!read)
         return RefuseImage(image, problem);
     image.hasAlpha = layout.withAlpha;

@@ -8,6 +8,7 @@
 struct WavInfo
 {
     uint16_t formatTag = 0;  // 1 PCM, 2 Microsoft ADPCM, 0x11 IMA ADPCM, 3 IEEE float, ...
+                             // (for 0xFFFE, extensible, the sub-format's tag)
     uint16_t channels = 0;
     uint32_t samplesPerSecond = 0;
     uint32_t bytesPerSecond = 0;
@@ -15,7 +16,8 @@ struct WavInfo
     uint16_t bitsPerSample = 0;
     uint64_t dataOffset = 0;  // where the "data" chunk's bytes start in the file
     uint64_t dataSize = 0;    // its length, cut to what the file holds
-    double seconds = 0;       // the sound's length
+    double seconds = 0;       // the sound's length: PCM from its frames, others from the
+                              // "fact" chunk's sample count or else the bytes per second
     std::string format;       // as a phrase: "PCM, 16-bit, stereo, 22050 Hz"
 };
 
