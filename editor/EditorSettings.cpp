@@ -10,6 +10,7 @@ const char kWindowSection[] = "Window";
 const char kColumnsSection[] = "Columns";
 const char kRecentSection[] = "Recent";
 const char kExtractSection[] = "Extract";
+const char kPreviewSection[] = "Preview";
 
 int ReadInt(const std::string& file, const char* section, const std::string& key, int fallback)
 {
@@ -53,6 +54,8 @@ void CEditorSettings::Load()
             recent.push_back(text);
     }
     unpackOnExtract = ReadInt(m_path, kExtractSection, "Unpack", 1) != 0;
+    previewShown = ReadInt(m_path, kPreviewSection, "Shown", 1) != 0;
+    previewWidth = ReadInt(m_path, kPreviewSection, "Width", 0);
 }
 
 void CEditorSettings::Save() const
@@ -71,6 +74,8 @@ void CEditorSettings::Save() const
         ::WritePrivateProfileStringA(kRecentSection, ("File" + std::to_string(i + 1)).c_str(),
                                      recent[i].c_str(), m_path.c_str());
     WriteInt(m_path, kExtractSection, "Unpack", unpackOnExtract ? 1 : 0);
+    WriteInt(m_path, kPreviewSection, "Shown", previewShown ? 1 : 0);
+    WriteInt(m_path, kPreviewSection, "Width", previewWidth);
 }
 
 void CEditorSettings::Remember(const std::string& path)

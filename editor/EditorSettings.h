@@ -7,7 +7,7 @@
 
 // What the editor keeps between runs, in TarnquilEditor.ini below the user's application
 // data folder (%APPDATA%\Tarnquil): the window's place and size, the list's column widths,
-// the recently opened archives and the extract setting.
+// the recently opened archives, the extract setting and the preview pane's.
 class CEditorSettings
 {
 public:
@@ -22,6 +22,8 @@ public:
     int columnWidths[kColumns] = {0, 0, 0, 0, 0, 0};  // 0: the default
     std::vector<std::string> recent;                  // newest first
     bool unpackOnExtract = true;
+    bool previewShown = true;
+    int previewWidth = 0;  // 0: the default
 
     // Puts `path` first in the recent list.
     void Remember(const std::string& path);

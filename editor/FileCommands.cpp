@@ -158,6 +158,7 @@ void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> 
         m_nDiskSize = 0;
     ListView_SetItemState(m_list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     RefreshAll();
+    UpdatePreview();  // at once: a preview asked of the archive as it was must not be shown
     FindPackedEntriesLater();
 }
 
@@ -261,7 +262,14 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
     SaveRequest request{m_path, target, format};
     auto result = std::make_shared<ReadResult>();
     const CEntryTable* table = &m_table;
-    StartWork("Saving " + target, [request, table, result](CWindowCallback& callback) {
+    StopQuietWork();
+    if (m_work)
+        return;  // the window waits for the work in progress
+    // No read of the preview may hold the archive open when the save replaces it.
+    m_preview.HoldArchiveReads();
+    CPreviewPane* preview = &m_preview;
+    StartWork("Saving " + target, [request, table, result, preview](CWindowCallback& callback) {
+        preview->WaitForArchiveReads();
         const OperationStatus status = SaveEntries(*table, request, callback);
         if (status != OperationStatus::Done)
             return status;
@@ -274,6 +282,11 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
         return OperationStatus::Done;
     },
               [this, target, result](OperationStatus status, CWindowCallback& callback) {
+                  struct ReleasePreview
+                  {
+                      CPreviewPane& pane;
+                      ~ReleasePreview() { pane.ReleaseArchiveReads(); }
+                  } release{m_preview};
                   std::function<void()> next = std::move(m_afterSave);
                   m_afterSave = nullptr;
                   if (status == OperationStatus::Cancelled) {

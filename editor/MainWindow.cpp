@@ -5,7 +5,7 @@
 
 #include "editor/Questions.h"
 #include "editor/Resource.h"
-#include "framework/CaughtError.h"
+#include "editor/RoutedWindow.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
@@ -93,7 +93,7 @@ bool CMainWindow::Create(int show)
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = WindowProc;
+    windowClass.lpfnWndProc = RoutedWindowProc<CMainWindow>;
     windowClass.hInstance = instance;
     windowClass.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(IDR_EDITOR));
     windowClass.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
@@ -119,25 +119,6 @@ bool CMainWindow::Create(int show)
     ::ShowWindow(window, m_settings.maximized ? SW_SHOWMAXIMIZED : show);
     ::UpdateWindow(window);
     return true;
-}
-
-LRESULT CALLBACK CMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CMainWindow* self = reinterpret_cast<CMainWindow*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_NCCREATE) {
-        self = static_cast<CMainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hWnd = window;
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (self == nullptr)
-        return ::DefWindowProcA(window, message, wParam, lParam);
-    // No C++ exception may cross into the system's code.
-    try {
-        return self->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        AfxReportCaughtError();
-        return 0;
-    }
 }
 
 LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -195,6 +176,10 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WORK_DONE:
         OnWorkDone();
         return 0;
+    case WM_PREVIEW_SELECTION:
+        m_bPreviewPosted = false;
+        UpdatePreview();
+        return 0;
     case WM_TIMER:
         if (wParam == 1) {
             ::KillTimer(m_hWnd, 1);
@@ -235,6 +220,8 @@ void CMainWindow::CreateFonts()
     for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status})
         if (control != nullptr)
             ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    if (m_preview.Handle() != nullptr)
+        m_preview.SetFont(made, m_dpi);
     if (m_font != nullptr)
         ::DeleteObject(m_font);
     m_font = made;
@@ -295,6 +282,7 @@ void CMainWindow::CreateControls()
         ::SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
     m_status = child(0, STATUSCLASSNAMEA, "", SBARS_SIZEGRIP, IDC_STATUS);
+    CreatePreviewPane();
 }
 
 void CMainWindow::Layout()
@@ -328,7 +316,11 @@ void CMainWindow::Layout()
     const int paneHeight = std::max(height - statusHeight - top, 0);
     const int treeWidth = std::min(std::max(width / 4, Scale(120)), Scale(240));
     ::MoveWindow(m_tree, 0, top, treeWidth, paneHeight, TRUE);
-    ::MoveWindow(m_list, treeWidth + gap / 2, top, std::max(width - treeWidth - gap / 2, 0), paneHeight, TRUE);
+    const int previewWidth = PreviewWidth(width - treeWidth - gap / 2);
+    ::MoveWindow(m_list, treeWidth + gap / 2, top, std::max(width - treeWidth - gap / 2 - previewWidth, 0), paneHeight,
+                 TRUE);
+    if (previewWidth > 0)
+        ::MoveWindow(m_preview.Handle(), width - previewWidth, top, previewWidth, paneHeight, TRUE);
 }
 
 bool CMainWindow::PreTranslate(MSG& msg)
@@ -339,19 +331,17 @@ bool CMainWindow::PreTranslate(MSG& msg)
         return true;
     if (msg.hwnd != m_hWnd && !::IsChild(m_hWnd, msg.hwnd))
         return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !IsEditControl(msg.hwnd)) {
-        // Tab and Shift+Tab go round the filter box, the tree and the list.
-        const HWND order[] = {m_filter, m_tree, m_list};
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (msg.hwnd == m_filter || !IsEditControl(msg.hwnd))) {
+        // Tab and Shift+Tab go round the filter box, the tree, the list and the preview pane.
+        std::vector<HWND> order = {m_filter, m_tree, m_list};
+        const std::vector<HWND> pane = m_preview.TabStops();
+        order.insert(order.end(), pane.begin(), pane.end());
         const bool back = ::GetKeyState(VK_SHIFT) < 0;
-        int at = 0;
-        for (int i = 0; i < 3; ++i)
+        size_t at = 0;
+        for (size_t i = 0; i < order.size(); ++i)
             if (order[i] == msg.hwnd)
                 at = i;
-        ::SetFocus(order[(at + (back ? 2 : 1)) % 3]);
-        return true;
-    }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && msg.hwnd == m_filter) {
-        ::SetFocus(::GetKeyState(VK_SHIFT) < 0 ? m_list : m_tree);
+        ::SetFocus(order[(at + (back ? order.size() - 1 : 1)) % order.size()]);
         return true;
     }
     // In an edit box (the filter, a name being edited) the keys that edit text stay there.
@@ -368,6 +358,10 @@ bool CMainWindow::PreTranslate(MSG& msg)
 
 void CMainWindow::OnCommand(UINT id)
 {
+    if (id == ID_VIEW_PREVIEW) {  // the pane is no work: it never waits for any
+        OnTogglePreview();
+        return;
+    }
     if (m_bQuietWork)
         OnWorkDone();  // what is left of it first: a moment, and the command sees its result
     if (m_work && id != IDCANCEL)
@@ -438,6 +432,7 @@ LRESULT CMainWindow::OnNotify(NMHDR* header)
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:
             UpdateStatus();
+            UpdatePreviewLater();
             return 0;
         case LVN_BEGINLABELEDITA:
             if (m_bQuietWork)
@@ -630,6 +625,7 @@ void CMainWindow::RebuildRows()
     ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     UpdateStatus();
     UpdateTitle();
+    UpdatePreviewLater();
 }
 
 std::vector<size_t> CMainWindow::SelectedSlots() const
@@ -733,6 +729,7 @@ void CMainWindow::UpdateMenus()
                                std::all_of(selected.begin(), selected.end(),
                                            [&](size_t slot) { return m_table.Slot(slot).compressed; });
     ::CheckMenuItem(menu, ID_EDIT_COMPRESS, MF_BYCOMMAND | (allCompressed ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuItem(menu, ID_VIEW_PREVIEW, MF_BYCOMMAND | (m_settings.previewShown ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CMainWindow::UpdateRecentMenu()

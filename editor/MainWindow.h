@@ -5,6 +5,7 @@
 #include "editor/EntryTable.h"
 #include "editor/EntryView.h"
 #include "editor/OpenedEntries.h"
+#include "editor/PreviewPane.h"
 #include "editor/ScratchFolder.h"
 #include "editor/SearchDialog.h"
 #include "framework/Wnd.h"
@@ -19,10 +20,13 @@
 #include <string>
 #include <vector>
 
+// Posted to the window when the pane is to follow the list's selection.
+constexpr UINT WM_PREVIEW_SELECTION = WM_APP + 21;
+
 // The editor's one window: the toolbar and the filter box above, the folder tree beside the
-// entry list, the status bar below. Its members are split by what they do: the window and its
+// entry list and the preview pane, the status bar below. Its members are split by what they do: the window and its
 // controls (MainWindow.cpp), the edits (EditCommands.cpp), the work with files on disk
-// (FileCommands.cpp).
+// (FileCommands.cpp), the preview pane (PreviewCommands.cpp).
 class CMainWindow : public CWnd
 {
 public:
@@ -36,9 +40,13 @@ public:
     bool PreTranslate(MSG& msg);
     // Opens the archive named on the command line.
     void OpenFromCommandLine(const std::string& path) { OpenPath(path); }
+    // Shows the one selected entry in the preview pane with line `line` (from 1) of its text
+    // at the top and marked: for a search result.
+    void PreviewAtLine(uint64_t line);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <class Window>
+    friend LRESULT CALLBACK RoutedWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     // The window and its controls.
@@ -111,13 +119,20 @@ private:
     // their own programs and taken back, dragged out.
     void OnSearch();
     void ShowFoundLine(const FoundLine& found);
-    void PreviewAtLine(uint64_t /*line*/) {}  // the preview pane shows the chosen entry at this line
     void OnOpenEntry(bool chooseProgram);
     void OnOpenedFilesTimer();
     void TakeBack(const COpenedEntries::Opened& opened);
     void OnBeginDrag();
     void CloseOpenedEntries();
     static constexpr UINT_PTR kOpenedFilesTimer = 2;  // a look at the opened files, twice a second
+    // The preview pane (PreviewCommands.cpp).
+    void CreatePreviewPane();
+    int PreviewWidth(int available) const;
+    void OnTogglePreview();
+    // The selection has changed: the pane follows once the list's notifications are over.
+    void UpdatePreviewLater();
+    void UpdatePreview(uint64_t line = 0);
+    bool PreviewRequestFor(size_t slot, PreviewRequest& request) const;
 
     HWND m_toolbar = nullptr, m_filterLabel = nullptr, m_filter = nullptr;
     HWND m_tree = nullptr, m_list = nullptr, m_status = nullptr;
@@ -149,4 +164,6 @@ private:
     CScratchFolder m_scratch;    // entries written out: opened in their programs, dragged
     COpenedEntries m_opened;
     bool m_bAskingTakeBack = false;
+    CPreviewPane m_preview;
+    bool m_bPreviewPosted = false;
 };

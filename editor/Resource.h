@@ -16,6 +16,15 @@
 #define IDC_ENTRIES 1005
 #define IDC_STATUS 1006
 
+// The preview pane and its controls.
+#define IDC_PREVIEW 1160
+#define IDC_PREVIEW_INFO 1161     // what is shown, or why nothing is
+#define IDC_PREVIEW_TEXT 1162     // a text or a hex view
+#define IDC_PREVIEW_PICTURE 1163  // a picture, at the size it is drawn
+#define IDC_PREVIEW_PLAY 1164
+#define IDC_PREVIEW_STOP 1165
+#define IDC_PREVIEW_SOUND 1166    // what Play and Stop did
+
 // The "name exists" question.
 #define IDC_QUESTION 1100
 #define IDC_REPLACE 1101
@@ -48,6 +57,7 @@
 #define ID_EDIT_SELECT_ALL 40110
 #define ID_EDIT_FIND 40111
 #define ID_VIEW_REFRESH 40201
+#define ID_VIEW_PREVIEW 40210
 #define ID_EXTRACT_SELECTED 40301
 #define ID_EXTRACT_FOLDER 40302
 #define ID_EXTRACT_ALL 40303

@@ -27,7 +27,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # engine, Win32-layer, window, end-to-end and editor suites and every test of a release package;
 # "rest" is everything else (the hostile corpora and the repeated-open cycles, the command-line
 # suites).
-ci_tests='^(tarnquil_unit_tests|tarnquil_engine_tests|tarnquil_win32_tests|tarnquil_window_tests|e2e_.*|editor_(browse|edit|safety|extract|search|open_entry|drag_out|files_tests)|release_.*)$'
+ci_tests='^(tarnquil_unit_tests|tarnquil_engine_tests|tarnquil_win32_tests|tarnquil_window_tests|e2e_.*|editor_(browse|edit|safety|extract|search|open_entry|drag_out|files_tests|preview)|release_.*)$'
 
 # What the suites call besides Wine: ctest, and for the release tests bsdtar (unpacks the zip)
 # and python3 (reads the programs' PE headers).

@@ -199,10 +199,23 @@ void EditorProgram::SetFilter(const std::string& text)
 void EditorProgram::ClickColumn(int column)
 {
     // A click of the left button in the middle of the column's header.
-    HWND header = reinterpret_cast<HWND>(Send(Item(IDC_ENTRIES), LVM_GETHEADER, 0, 0));
+    HWND list = Item(IDC_ENTRIES);
+    HWND header = reinterpret_cast<HWND>(Send(list, LVM_GETHEADER, 0, 0));
     RemoteMemory memory(m_process.Handle(), sizeof(RECT));
     Send(header, HDM_GETITEMRECT, column, memory.AsParam());
-    const RECT rect = ReadBack<RECT>(memory);
+    RECT rect = ReadBack<RECT>(memory);
+    // A heading out of sight is scrolled to first, as a user would.
+    POINT left{rect.left, 0}, right{rect.right, 0};
+    MapWindowPoints(header, list, &left, 1);
+    MapWindowPoints(header, list, &right, 1);
+    RECT client{};
+    GetClientRect(list, &client);
+    if (left.x < 0 || right.x > client.right) {
+        Send(list, LVM_SCROLL, left.x, 0);
+        desktop::Sync(m_main);
+        Send(header, HDM_GETITEMRECT, column, memory.AsParam());
+        rect = ReadBack<RECT>(memory);
+    }
     const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     Post(header, WM_MOUSEMOVE, 0, at);
     Post(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -273,6 +286,61 @@ void EditorProgram::DropAt(const std::vector<std::string>& paths, POINT clientPo
     memory.Write(sizeof header, files.data(), files.size());
     Post(m_main, WM_DROPFILES, reinterpret_cast<WPARAM>(memory.At()), 0);
     WaitForPostedInput();
+}
+
+HWND EditorProgram::PreviewItem(int id) const
+{
+    return ControlOf(Item(IDC_PREVIEW), id);
+}
+
+std::string EditorProgram::PreviewInfo() const
+{
+    return GetText(PreviewItem(IDC_PREVIEW_INFO));
+}
+
+std::string EditorProgram::WaitForPreviewOf(const std::string& name, DWORD timeoutMs) const
+{
+    const std::string first = name + "\r\n";
+    std::string info, before;
+    try {
+        // Read twice alike: a text that changes between WM_GETTEXTLENGTH and WM_GETTEXT comes cut.
+        WaitUntil(
+            [&] {
+                before = info;
+                info = PreviewInfo();
+                return info == before && info.compare(0, first.size(), first) == 0 && info != first + "Reading...";
+            },
+            timeoutMs, "the preview of " + name);
+    } catch (const DesktopDriverError&) {
+        throw DesktopDriverError("the pane did not show " + name + "; it says \"" + info + "\"");
+    }
+    desktop::Sync(m_main);
+    return info.substr(first.size());
+}
+
+void EditorProgram::WaitForPreviewNote(const std::string& note, DWORD timeoutMs) const
+{
+    std::string info;
+    try {
+        WaitUntil([&] { return (info = PreviewInfo()) == note; }, timeoutMs, "the pane's note");
+    } catch (const DesktopDriverError&) {
+        throw DesktopDriverError("the pane did not say \"" + note + "\"; it says \"" + info + "\"");
+    }
+}
+
+COLORREF EditorProgram::ScreenPixel(HWND control, int x, int y) const
+{
+    SetWindowPos(m_main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // What the move uncovered is painted once the program's queue is empty.
+    desktop::Sync(m_main);
+    Sleep(50);
+    desktop::Sync(m_main);
+    POINT at{x, y};
+    ClientToScreen(control, &at);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
 }
 
 void EditorProgram::OpenByMenu(const std::string& path)

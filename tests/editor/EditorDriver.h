@@ -61,6 +61,18 @@ public:
     // The middle of row `row`'s label in the list's client area.
     POINT RowPoint(int row) const;
 
+    // The preview pane's controls, and what its first line says.
+    HWND PreviewItem(int id) const;
+    std::string PreviewInfo() const;
+    // Waits until the pane shows the entry `name` (its first line) made, and returns what the
+    // line below says of it.
+    std::string WaitForPreviewOf(const std::string& name, DWORD timeoutMs = kDefaultTimeoutMs) const;
+    // Waits until the pane says `note` alone.
+    void WaitForPreviewNote(const std::string& note, DWORD timeoutMs = kDefaultTimeoutMs) const;
+    // The colour a user sees at (x, y) of `control`'s client area, read from the screen with
+    // the editor's window brought on top of every other.
+    COLORREF ScreenPixel(HWND control, int x, int y) const;
+
     // Opens the archive through File > Open and its dialog; returns once it is read.
     void OpenByMenu(const std::string& path);
     // Renames the focused row in place: F2, the new text, Enter.

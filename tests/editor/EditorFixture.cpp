@@ -4,6 +4,8 @@
 #include "editor/Resource.h"
 #include "engine/OpenedArchive.h"
 
+#include <shlobj.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -41,8 +43,20 @@ ArchiveBuilder SampleArchive()
     return archive;
 }
 
+// The editor's settings file is shared by every test in this Wine prefix; the preview pane's
+// place in it starts from the defaults in each test.
+void ResetPreviewPaneSettings()
+{
+    char folder[MAX_PATH] = "";
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder)))
+        return;
+    CreateDirectoryA((std::string(folder) + "\\Tarnquil").c_str(), nullptr);
+    WritePrivateProfileStringA("Preview", nullptr, nullptr, (std::string(folder) + "\\Tarnquil\\TarnquilEditor.ini").c_str());
+}
+
 void EditorTest::SetUp()
 {
+    ResetPreviewPaneSettings();
     m_dir = g_scratchDir + "\\" + SanitizedTestName();
     ASSERT_TRUE(RemoveTree(m_dir)) << "cannot remove what an earlier run left in " << m_dir;
     ASSERT_TRUE(MakeFolders(m_dir)) << m_dir;

@@ -52,6 +52,8 @@ void SetText(HWND window, const std::string& text);
 bool IsEnabled(HWND window);
 bool IsVisible(HWND window);
 RECT WindowRect(HWND window);
+// The pixels shown in `area` of the screen (screen coordinates), top row first, each 0x00RRGGBB.
+std::vector<uint32_t> ScreenPixels(const RECT& area);
 
 // A user cannot click a disabled button (and Wine, unlike Windows, delivers BN_CLICKED for
 // BM_CLICK on one), so both refuse disabled buttons and buttons of disabled windows. Under
