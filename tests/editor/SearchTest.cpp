@@ -170,6 +170,25 @@ void TypeKeys(const std::vector<WORD>& down)
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+TEST_F(SearchTest, AChosenResultIsPreviewedAtItsLine)
+{
+    std::string rows;
+    for (int i = 1; i <= 300; ++i)
+        rows += "row " + std::to_string(i) + "\n";
+    ArchiveBuilder archive;
+    archive.Add("data\\rows.txt", rows).Add("readme.txt", "hello\n");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    HWND window = OpenSearchWindow();
+    ASSERT_EQ(Search(window, {"row 250"}), "Found 1 line in 1 entry.");
+    Results(window).Select(0);
+    desktop::Sync(window);
+    app.WaitForPreviewOf("data\\rows.txt");
+    HWND text = app.PreviewItem(IDC_PREVIEW_TEXT);
+    desktop::WaitUntil([&] { return desktop::Send(text, EM_GETFIRSTVISIBLELINE, 0, 0) == 249; },
+                       desktop::kDefaultTimeoutMs, "line 250 at the top of the pane");
+    CloseExpectingCleanExit();
+}
+
 TEST_F(SearchTest, OnlyTheEntriesShownAreSearchedWhenAskedAndEveryOneOtherwise)
 {
     desktop::EditorProgram& app = LaunchOn(ArchiveOfTexts());
