@@ -188,7 +188,7 @@ bool IsBmpInfoHeaderSize(uint32_t size)
 
 ImageDecodeResult DecodeBmp(const uint8_t* data, size_t size, DecodedImage& image)
 {
-    image = DecodedImage();
+    ClearImage(image);
     if (size < 2 || data[0] != 'B' || data[1] != 'M')
         return RefuseImage(image, "no \"BM\" signature");
     if (size < kFileHeaderSize + 4)

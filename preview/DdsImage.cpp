@@ -275,7 +275,7 @@ ImageDecodeResult DecodeCompressed(const uint8_t* data, size_t size, DecodedImag
 
 ImageDecodeResult DecodeDds(const uint8_t* data, size_t size, DecodedImage& image)
 {
-    image = DecodedImage();
+    ClearImage(image);
     if (size < kMagicSize || std::memcmp(data, "DDS ", kMagicSize) != 0)
         return RefuseImage(image, "no \"DDS \" signature");
     if (size < kDataOffset)

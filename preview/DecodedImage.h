@@ -17,6 +17,10 @@ struct DecodedImage
     std::string format;         // what the file holds, as a phrase: "TGA, 24-bit true colour, RLE"
 };
 
+// A decoder given an image that held an earlier picture reuses its buffer's memory (a pane that
+// decodes one selection after another into one image touches fresh memory only for a larger
+// picture).
+
 // Whether a decode worked, and if not why, as a phrase a pane can show: "width 0",
 // "RLE packet runs past the image", "DXT1 data ends 120 bytes short".
 struct ImageDecodeResult

@@ -2,9 +2,17 @@
 
 #include <utility>
 
+void ClearImage(DecodedImage& image)
+{
+    image.width = image.height = 0;
+    image.bgra.clear();
+    image.hasAlpha = false;
+    image.format.clear();
+}
+
 ImageDecodeResult RefuseImage(DecodedImage& image, std::string problem)
 {
-    image = DecodedImage();
+    ClearImage(image);
     return {false, std::move(problem)};
 }
 
@@ -30,7 +38,7 @@ ImageDecodeResult CheckImageSize(uint64_t width, uint64_t height)
 
 ImageDecodeResult StartImage(uint64_t width, uint64_t height, DecodedImage& image)
 {
-    image = DecodedImage();
+    ClearImage(image);
     const ImageDecodeResult checked = CheckImageSize(width, height);
     if (!checked.ok)
         return checked;

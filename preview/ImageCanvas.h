@@ -7,6 +7,10 @@
 // The steps every picture decoder shares: checking the declared size against the limits of
 // DecodedImage.h before anything is allocated, giving up with a reason, and writing a pixel.
 
+// Empties `image` (no pixels, no format) but keeps its buffer's memory, so a caller that decodes
+// picture after picture into one image touches fresh memory only for a larger one.
+void ClearImage(DecodedImage& image);
+
 // Clears `image` and returns the failure with its reason.
 ImageDecodeResult RefuseImage(DecodedImage& image, std::string problem);
 

@@ -312,7 +312,7 @@ bool ReadRle(const TgaLayout& layout, const uint8_t* p, uint64_t available, Pixe
 
 ImageDecodeResult DecodeTga(const uint8_t* data, size_t size, DecodedImage& image)
 {
-    image = DecodedImage();
+    ClearImage(image);
     if (size < kHeaderSize)
         return RefuseImage(image, "header " + ShortBy(kHeaderSize, size));
     TgaLayout layout;
