@@ -183,8 +183,8 @@ fi
     "$build/wine-session" "$build/tests/support/WineKeepAlive.exe"
   if [ "$mode" = screenshot ]; then
     echo 'make_prefix='
-    printf 'job() { TARNQUIL_BUILD_DIR=%q TARNQUIL_SCREENSHOT_NO_BUILD=1 %q /hand-in/results/window.bmp; }\n' \
-      "$build" "$root/scripts/screenshot.sh"
+    printf 'job() { TARNQUIL_BUILD_DIR=%q TARNQUIL_SCREENSHOT_NO_BUILD=1 TARNQUIL_SCREENSHOT_OF=%q %q /hand-in/results/window.bmp; }\n' \
+      "$build" "${TARNQUIL_SCREENSHOT_OF:-tarnquil}" "$root/scripts/screenshot.sh"
   else
     echo 'make_prefix=yes'
     printf 'job() { ctest --test-dir %q --output-on-failure --no-tests=error --parallel 2' "$build"

@@ -2,6 +2,7 @@
 
 #include "WaitScale.h"
 
+#include <fstream>
 #include <sstream>
 
 namespace desktop {
@@ -275,6 +276,41 @@ std::vector<uint32_t> ScreenPixels(const RECT& area)
     for (uint32_t& pixel : pixels)
         pixel &= 0xFFFFFF;
     return pixels;
+}
+
+void SaveWindowPicture(HWND window, const std::string& path)
+{
+    const RECT rect = WindowRect(window);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const std::vector<uint32_t> pixels = ScreenPixels(rect);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;  // bottom-up rows, as a BMP file stores them
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    std::vector<unsigned char> rows(stride * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = rows.data() + stride * static_cast<size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            row[3 * x] = static_cast<unsigned char>(pixel);
+            row[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(pixel >> 16);
+        }
+    }
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(rows.size());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&info), sizeof info);
+    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+    if (!out)
+        throw DesktopDriverError("cannot write " + path);
 }
 
 std::string ToWindowsPath(const std::string& path)

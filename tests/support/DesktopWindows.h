@@ -54,6 +54,8 @@ bool IsVisible(HWND window);
 RECT WindowRect(HWND window);
 // The pixels shown in `area` of the screen (screen coordinates), top row first, each 0x00RRGGBB.
 std::vector<uint32_t> ScreenPixels(const RECT& area);
+// Writes what `window` shows on the screen, frame included, as a 24-bit BMP file.
+void SaveWindowPicture(HWND window, const std::string& path);
 
 // A user cannot click a disabled button (and Wine, unlike Windows, delivers BN_CLICKED for
 // BM_CLICK on one), so both refuse disabled buttons and buttons of disabled windows. Under
