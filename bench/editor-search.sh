@@ -46,11 +46,13 @@ grep_tree() {  # one line per needle: NEEDLE MS MATCHING_FILES
     echo "$needle $(( ($(date +%s%N) - start) / 1000000 )) $files" >>"$results/grep.txt"
   done
 }
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for run in $(seq "$runs"); do
   if [ $((run % 2)) -eq 1 ]; then editor; grep_tree; else grep_tree; editor; fi
 done
 
-python3 - "$results/editor.jsonl" "$results/grep.txt" "$flavour" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'PY'
+python3 - "$results/editor.jsonl" "$results/grep.txt" "$flavour" "$(nproc)" \
+  "$load_before" "$(cut -d' ' -f1 /proc/loadavg)" <<'PY'
 import json, statistics, sys
 rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
 bad = [r for r in rows if not r.get("ok")]
@@ -61,7 +63,7 @@ for line in open(sys.argv[2]):
     needle, ms, files = line.split()
     grep.setdefault(needle, []).append((float(ms), int(files)))
 print(f"{rows[0]['entries']:,} entries, 298 MiB; the {sys.argv[3]} build under Wine against native GNU grep; "
-      f"median of {len(rows)} runs; {sys.argv[4]} cores, load average {sys.argv[5]} at the end\n")
+      f"median of {len(rows)} runs; {sys.argv[4]} cores, load average {sys.argv[5]} before and {sys.argv[6]} after\n")
 print("| fixed string (Match case) | matching entries | Tarnquil Editor | grep -r -F -l | ratio | aim |")
 print("|---|---:|---:|---:|---:|---|")
 for i, search in enumerate(rows[0]["searches"]):
