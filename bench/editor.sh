@@ -18,26 +18,10 @@ runs=${1:-3}
 archives=${TARNQUIL_BENCH_ARCHIVES:-/tmp/tarnquil-bench/window}
 data=${TARNQUIL_BENCH_DATA:-/tmp/tarnquil-bench/editor}
 
-flavour=win32 loader=/usr/lib/wine/wine
-if ! "$root/scripts/wine-can-run-32bit.sh"; then
-  echo "This kernel cannot run 32-bit programs: measuring the 64-bit build of the same sources." >&2
-  flavour=win64 loader=/usr/lib/wine/wine64
-fi
-native=$root/build/bench-native
-win=$root/build/bench-$flavour
-TARNQUIL_BUILD_DIR=$native TARNQUIL_BUILD_TARGET="tarnquil_make_bench_archives tarnquil-cli" \
-  "$root/scripts/build.sh" native -DTARNQUIL_BENCH=ON >&2
-TARNQUIL_BUILD_DIR=$win TARNQUIL_BUILD_TARGET="TimeEditor TarnquilEditor Tarnquil tarnquil-cli WineKeepAlive" \
-  "$root/scripts/build.sh" "$flavour" -DTARNQUIL_BENCH=ON >&2
-"$native/bench/tarnquil_make_bench_archives" "$archives" small-100000 >&2
-
-session=$win/wine-session
-"$root/scripts/wine-session.sh" start "$session" "$loader" "$win/tests/support/WineKeepAlive.exe" >&2
+. "$root/bench/editor-common.sh"
+editor_bench_setup tarnquil-cli "TimeEditor Tarnquil tarnquil-cli"
 rm -rf "$data" && mkdir -p "$data"
 trap 'rm -rf "$data"; "$root/scripts/wine-session.sh" stop "$session"' EXIT
-export WINEPREFIX=$session/prefix WINELOADER=$loader WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY=":$(cat "$session/display")"
-winpath() { echo "Z:${1//\//\\}"; }
 
 # The middle entry, and 4 KiB of other bytes under its own leaf name.
 entries=100000

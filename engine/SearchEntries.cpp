@@ -17,6 +17,10 @@ namespace {
 // How far the workers may run ahead of the entry being handed over, per worker: results wait
 // in memory until their turn.
 constexpr size_t kSlotsPerWorker = 32;
+// A worker claims consecutive entries up to this many, or until they hold this many stored
+// bytes: enough work to make the claim's synchronisation cheap, little enough to share out.
+constexpr size_t kRunEntries = 16;
+constexpr uint64_t kRunBytes = 256 * 1024;
 
 struct SearchedEntry
 {
@@ -90,8 +94,10 @@ void SearchOne(const ISearchList& list, size_t item, SearchMode mode, CWorker& w
     }
 }
 
-// The workers claim entries in order and leave each result in its slot; the caller's thread
-// takes them out in the same order.
+// The workers claim runs of entries in order and leave each result in its slot; the caller's
+// thread takes them out in the same order. A run is claimed and handed back under one lock, and
+// a thread is woken only when it waits, so a list of many small entries costs a few
+// synchronisations per run, not per entry.
 class CSearchPool
 {
 public:
@@ -127,38 +133,62 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const size_t slot = item % m_slots.size();
-        m_done.wait(lock, [&] { return bool(m_ready[slot]); });
+        while (!m_ready[slot]) {
+            m_bTakerWaits = true;
+            m_done.wait(lock);
+            m_bTakerWaits = false;
+        }
         out = std::move(m_slots[slot]);
         m_ready[slot] = false;
         m_nTaken = item + 1;
+        const bool wake = m_nIdle > 0 && Claimable();
         lock.unlock();
-        m_claimable.notify_all();
+        if (wake)
+            m_claimable.notify_all();
     }
 
 private:
+    // Under the lock: a whole run fits in the free slots, or what is left of the list does.
+    bool Claimable() const
+    {
+        const size_t left = m_list.Count() - m_nClaimed;
+        return m_nTaken + m_slots.size() - m_nClaimed >= std::min(left, kRunEntries);
+    }
+
     void Work()
     {
         CWorker worker(m_program);
-        SearchedEntry result;
         for (;;) {
-            size_t item = 0;
+            size_t first = 0;
+            size_t end = 0;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_claimable.wait(lock, [&] {
-                    return m_bStop || m_nClaimed >= m_list.Count() ||
-                           m_nClaimed < m_nTaken + m_slots.size();
-                });
+                while (!m_bStop && m_nClaimed < m_list.Count() && !Claimable()) {
+                    ++m_nIdle;
+                    m_claimable.wait(lock);
+                    --m_nIdle;
+                }
                 if (m_bStop || m_nClaimed >= m_list.Count())
                     return;
-                item = m_nClaimed++;
+                first = end = m_nClaimed;
+                const size_t last = std::min({m_list.Count(), m_nTaken + m_slots.size(), first + kRunEntries});
+                for (uint64_t bytes = 0; end < last && bytes < kRunBytes; ++end)
+                    bytes += m_list.StoredSize(end);
+                m_nClaimed = end;
             }
-            SearchOne(m_list, item, m_mode, worker, result);
+            // The run's slots are free: the taker has had what was in them, and reads them
+            // again only once they are marked ready.
+            for (size_t item = first; item < end; ++item)
+                SearchOne(m_list, item, m_mode, worker, m_slots[item % m_slots.size()]);
+            bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_slots[item % m_slots.size()] = std::move(result);
-                m_ready[item % m_slots.size()] = true;
+                for (size_t item = first; item < end; ++item)
+                    m_ready[item % m_slots.size()] = true;
+                wake = m_bTakerWaits;
             }
-            m_done.notify_all();
+            if (wake)
+                m_done.notify_one();
         }
     }
 
@@ -172,6 +202,8 @@ private:
     std::vector<bool> m_ready;
     size_t m_nClaimed = 0;
     size_t m_nTaken = 0;
+    unsigned m_nIdle = 0;        // workers waiting for free slots
+    bool m_bTakerWaits = false;  // the caller's thread waits for a result
     bool m_bStop = false;
     std::vector<std::thread> m_threads;
 };
