@@ -8,6 +8,10 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
 if(WIN32)
   # The PE header's TimeDateStamp stays 0 instead of the link time.
   add_link_options(-Wl,--no-insert-timestamp)
+  # Each function in a section of its own, and the linker leaves out those nothing calls: the
+  # programs link the engine and the static C++ library whole, and use a part of each.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
 else()
   # Debian's hardening defaults, which lintian looks for in a packaged program.
   add_compile_definitions(_FORTIFY_SOURCE=2)

@@ -1,11 +1,11 @@
 #include "editor/ScratchFolder.h"
 
 #include "engine/EntryNameRules.h"
+#include "platform/OutputFile.h"
 
 #include <sddl.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -175,10 +175,10 @@ bool CScratchFolder::WriteEntry(const ISearchList& list, size_t i, std::string& 
     if (!NewFolder(folder, reason))
         return false;
     path = folder + "\\" + EntryNameComponents(name).back();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !file.flush()) {
-        reason = "cannot write " + path;
+    platform::COutputFile file;
+    std::string error;
+    if (!file.CreateNew(path, error) || !file.Write(bytes.data(), bytes.size(), error) || !file.Close(error)) {
+        reason = "cannot write " + path + ": " + error;
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include "editor/TableSearchList.h"
 
 #include "engine/ArchiveSearchList.h"
+#include "platform/ReadOnlyFileMapping.h"
 
 #include <cstring>
-#include <fstream>
 #include <new>
 
 CTableSearchList::CTableSearchList(const CEntryTable& table, const std::vector<size_t>& slots,
@@ -57,26 +57,20 @@ bool CTableSearchList::Read(size_t i, std::vector<uint8_t>& scratch, const uint8
         }
         return ReadArchiveEntry(m_archive, static_cast<uint32_t>(item.origin), scratch, data, size, error);
     }
-    std::ifstream file(item.sourcePath, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + item.sourcePath;
+    CReadOnlyFileMapping file;
+    std::string reason;
+    if (!file.Open(item.sourcePath, reason)) {
+        error = "cannot read " + item.sourcePath + ": " + reason;
         return false;
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (length < 0 || static_cast<uint64_t>(length) > SIZE_MAX / 2) {
+    if (file.Length() > SIZE_MAX / 2) {
         error = "cannot read " + item.sourcePath + ": too large";
         return false;
     }
     try {
-        scratch.resize(static_cast<size_t>(length));
+        scratch.assign(file.Data(), file.Data() + static_cast<size_t>(file.Length()));
     } catch (const std::bad_alloc&) {
         error = "not enough memory to read " + item.sourcePath;
-        return false;
-    }
-    if (!scratch.empty() && !file.read(reinterpret_cast<char*>(scratch.data()), length)) {
-        error = "cannot read " + item.sourcePath;
         return false;
     }
     data = scratch.data();
