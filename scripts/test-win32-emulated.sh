@@ -33,7 +33,7 @@ ci_tests='^(tarnquil_unit_tests|tarnquil_engine_tests|tarnquil_win32_tests|tarnq
 # and python3 (reads the programs' PE headers).
 guest_packages=(
   linux-image-amd64 initramfs-tools kmod procps mount
-  wine wine64 wine32:i386 fonts-wine xvfb xauth x11-utils
+  wine wine64 wine32:i386 xvfb xauth x11-utils
   cmake libarchive-tools python3
 )
 guest_suite=bookworm
