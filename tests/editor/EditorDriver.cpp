@@ -68,8 +68,17 @@ void EditorProgram::PressKey(int controlId, UINT virtualKey)
 
 void EditorProgram::WaitForPostedInput() const
 {
-    // A sent message is handled before posted ones: only an empty queue says the keys are in.
+    // A sent message is handled before posted ones, and Wine's WaitForInputIdle returns at once
+    // once the program has been idle: a marker posted behind the input (the list's hover time,
+    // which nothing here uses) says the input was handled when the list has taken it.
     WaitForInputIdle(m_process.Handle(), kDefaultTimeoutMs);
+    HWND list = Item(IDC_ENTRIES);
+    const LRESULT hover = Send(list, LVM_GETHOVERTIME, 0, 0);
+    const LPARAM marker = hover == 4321 ? 4322 : 4321;
+    Post(list, LVM_SETHOVERTIME, 0, marker);
+    WaitUntil([&] { return Send(list, LVM_GETHOVERTIME, 0, 0) == marker; }, kDefaultTimeoutMs,
+              "the posted input to be handled");
+    Send(list, LVM_SETHOVERTIME, 0, hover);
     desktop::Sync(m_main);
 }
 
