@@ -50,6 +50,18 @@ struct ArchiveWords
     uint32_t firstData = 0;
 };
 
+// The 16-byte header of an archive of `count` entries, as create writes it.
+inline void FillHeader(unsigned char (&header)[kHeaderSize], ArchiveFormat format, uint32_t count,
+                       const ArchiveWords& words)
+{
+    const char* signature = FormatSignature(format);
+    for (int i = 0; i < 4; ++i)
+        header[i] = static_cast<unsigned char>(signature[i]);
+    PutLittleEndian32(header + kFileSizeWordOffset, words.fileSize);
+    PutBigEndian32(header + kCountOffset, count);
+    PutBigEndian32(header + kFirstDataWordOffset, words.firstData - 1);
+}
+
 // Gives the header, the records of `entries` (PlannedEntry, or any with a string_view `name`
 // and a `size`) with their data at `offsets`, and `block` after them, to
 // `put(position, bytes, size)` piece by piece, in file order from byte 0. A record's name is
@@ -78,12 +90,7 @@ void EmitHeaderAndIndex(const Entries& entries, const std::vector<uint32_t>& off
                         Put&& put)
 {
     unsigned char header[kHeaderSize];
-    const char* signature = FormatSignature(format);
-    for (int i = 0; i < 4; ++i)
-        header[i] = static_cast<unsigned char>(signature[i]);
-    PutLittleEndian32(header + kFileSizeWordOffset, words.fileSize);
-    PutBigEndian32(header + kCountOffset, static_cast<uint32_t>(entries.size()));
-    PutBigEndian32(header + kFirstDataWordOffset, words.firstData - 1);
+    FillHeader(header, format, static_cast<uint32_t>(entries.size()), words);
     put(uint64_t(0), header, sizeof header);
     uint64_t cursor = kHeaderSize;
     static const unsigned char kEnd = 0;

@@ -270,6 +270,41 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     return EditVerdict::Planned;
 }
 
+bool FindReplacementsOnly(const ArchiveIndex& index, const ArchiveEdit& edit,
+                          std::vector<Replacement>& replacements)
+{
+    replacements.clear();
+    if (edit.additions.empty() || !edit.deletions.empty() || !edit.renames.empty() ||
+        edit.additions.size() > UINT32_MAX)
+        return false;
+    // The addition that asks for each name, and whether an entry holds it yet.
+    std::unordered_map<std::string, std::pair<uint32_t, bool>> byKey;
+    CNameSieve sieve(edit.gameNames);
+    for (size_t a = 0; a < edit.additions.size(); ++a) {
+        const auto asked = byKey.emplace(NameKey(edit.additions[a].name, edit.gameNames),
+                                         std::make_pair(static_cast<uint32_t>(a), false));
+        if (!asked.second)
+            return false;  // added twice: PlanEdit says so
+        sieve.Ask(asked.first->first);
+    }
+    std::string key;
+    const size_t count = static_cast<size_t>(index.count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name = index.entries[i].name;
+        if (!sieve.MayBeAsked(name))
+            continue;
+        NameKeyInto(name, edit.gameNames, key);
+        const auto asked = byKey.find(key);
+        if (asked == byKey.end())
+            continue;
+        if (asked->second.second)
+            return false;  // a second entry of the name, which the addition deletes
+        asked->second.second = true;
+        replacements.push_back({static_cast<uint32_t>(i), asked->second.first});
+    }
+    return replacements.size() == edit.additions.size();  // else some are new entries
+}
+
 bool PlanRewrite(EditLayout& layout, ArchiveFormat format, std::string& problem)
 {
     std::vector<PlannedEntry> planned(layout.entries.size());

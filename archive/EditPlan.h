@@ -83,6 +83,21 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
                      ArchiveFormat format, const ArchiveEdit& edit, EditLayout& layout,
                      std::string& problem);
 
+// An entry that an edit gives new data, and nothing else.
+struct Replacement
+{
+    uint32_t entry = 0;     // in the archive's index
+    uint32_t addition = 0;  // in ArchiveEdit::additions
+};
+
+// The entries an edit replaces, in index order, when that is all it does: every addition
+// names an entry that no other entry shares the name of, and nothing is deleted or renamed.
+// Such an edit keeps the index's shape, so it can be laid out from the index as read
+// (PlanReplacementsInPlace) without planning every entry. False when the edit does anything
+// else, or asks something PlanEdit refuses: PlanEdit plans it, or says why not.
+bool FindReplacementsOnly(const ArchiveIndex& index, const ArchiveEdit& edit,
+                          std::vector<Replacement>& replacements);
+
 // Lays the planned archive out to be written anew: its data back to back in index order after
 // the header, the index and the archive's own block (or the format's default block when the
 // archive's is longer than kMaxKeptBlock), with the header words recomputed as create writes

@@ -127,6 +127,82 @@ private:
     std::vector<unsigned char>& m_bytes;
 };
 
+// Gives `finder` the data of the entries that stay, which `kept(i, range)` tells of entry `i`
+// (true, and its non-empty range), in file order: as they come when their data lies in index
+// order, as archives are written, else sorted.
+template <class Kept>
+void FindGapsAmong(CGapFinder& finder, size_t count, bool keptInFileOrder, const Kept& kept)
+{
+    ByteRange range;
+    if (keptInFileOrder) {
+        for (size_t i = 0; i < count; ++i)
+            if (kept(i, range))
+                finder.Add(range.offset, range.size);
+        return;
+    }
+    std::vector<ByteRange> ranges;
+    ranges.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (kept(i, range))
+            ranges.push_back(range);
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    for (const ByteRange& each : ranges)
+        finder.Add(each.offset, each.size);
+}
+
+// Where `size` bytes of new data go: the first gap they fit, else the end (`tail`, moved on).
+// False when that reaches 4 GiB.
+bool PlaceData(std::vector<Gap>& gaps, uint64_t& tail, uint64_t size, uint64_t& offset,
+               std::string& problem)
+{
+    offset = tail;
+    const auto fits = std::find_if(gaps.begin(), gaps.end(), [&](const Gap& gap) { return gap.size >= size; });
+    if (fits != gaps.end()) {
+        offset = fits->offset;
+        fits->offset += size;
+        fits->size -= size;
+    } else {
+        tail += size;
+    }
+    if (offset + size > kMaxArchiveSize) {
+        problem = "would be " + std::to_string(offset + size) +
+                  " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+        return false;
+    }
+    return true;
+}
+
+bool FitsTheFormat(const InPlaceLayout& layout, size_t count, std::string& problem)
+{
+    if (layout.length > kMaxArchiveSize || count >= 0x80000000u) {
+        problem = "would be " + std::to_string(layout.length) +
+                  " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+        return false;
+    }
+    return true;
+}
+
+// After the new header and index: the old index's leftovers from `dataStart` up to `regionEnd`
+// are zeroed, and what no data covers is counted, the gaps left between the data and the end
+// past the last of it.
+void FinishLayout(CChangedBytes& changed, uint64_t dataStart, uint64_t regionEnd,
+                  const std::vector<Gap>& gaps, uint64_t tail, InPlaceLayout& layout)
+{
+    static const unsigned char kZeros[4096] = {};
+    for (uint64_t at = dataStart; at < regionEnd; at += sizeof kZeros)
+        changed(at, kZeros, static_cast<size_t>(std::min<uint64_t>(sizeof kZeros, regionEnd - at)));
+    layout.unusedBytes = layout.length - std::min(tail, layout.length);
+    for (const Gap& gap : gaps)
+        layout.unusedBytes += gap.size;
+}
+
+void SortPlacedInFileOrder(InPlaceLayout& layout)
+{
+    std::sort(layout.placed.begin(), layout.placed.end(),
+              [](const PlacedData& a, const PlacedData& b) { return a.offset < b.offset; });
+}
+
 }  // namespace
 
 uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint64_t length)
@@ -198,52 +274,26 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
         }
     }
     CGapFinder finder(dataStart);
-    if (keptInFileOrder) {  // data in index order, as archives are written, needs no sort
-        for (const EditedEntry& entry : edit.entries)
-            if (stays(entry) && entry.size > 0)
-                finder.Add(entry.sourceOffset, entry.size);
-    } else {
-        std::vector<ByteRange> kept;
-        kept.reserve(count);
-        for (const EditedEntry& entry : edit.entries)
-            if (stays(entry) && entry.size > 0)
-                kept.push_back({entry.sourceOffset, entry.size});
-        std::sort(kept.begin(), kept.end(),
-                  [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-        for (const ByteRange& range : kept)
-            finder.Add(range.offset, range.size);
-    }
+    FindGapsAmong(finder, count, keptInFileOrder, [&](size_t i, ByteRange& range) {
+        const EditedEntry& entry = edit.entries[i];
+        range = {entry.sourceOffset, entry.size};
+        return stays(entry) && entry.size > 0;
+    });
     std::vector<Gap>& gaps = finder.Gaps();
     uint64_t tail = finder.Tail();
     for (const size_t i : toPlace) {
-        const uint64_t size = edit.entries[i].size;
-        uint64_t offset = tail;
-        const auto fits = std::find_if(gaps.begin(), gaps.end(), [&](const Gap& gap) { return gap.size >= size; });
-        if (fits != gaps.end()) {
-            offset = fits->offset;
-            fits->offset += size;
-            fits->size -= size;
-        } else {
-            tail += size;
-        }
-        if (offset + size > kMaxArchiveSize) {
-            problem = "would be " + std::to_string(offset + size) +
-                      " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+        uint64_t offset = 0;
+        if (!PlaceData(gaps, tail, edit.entries[i].size, offset, problem))
             return false;
-        }
         layout.offsets[i] = static_cast<uint32_t>(offset);
         layout.placed.push_back({i, offset});
         if (edit.entries[i].fromArchive)
             ++layout.moved;
     }
-    std::sort(layout.placed.begin(), layout.placed.end(),
-              [](const PlacedData& a, const PlacedData& b) { return a.offset < b.offset; });
+    SortPlacedInFileOrder(layout);
     layout.length = std::max(length, tail);
-    if (layout.length > kMaxArchiveSize || count >= 0x80000000u) {
-        problem = "would be " + std::to_string(layout.length) +
-                  " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+    if (!FitsTheFormat(layout, count, problem))
         return false;
-    }
 
     // The first data as readers find it (the word at 12 says it), and where data really
     // starts: the old index's leftovers up to there are zeroed.
@@ -261,12 +311,88 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     EmitHeaderAndIndex(edit.entries, layout.offsets, format, block,
                        {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)},
                        changed);
-    static const unsigned char kZeros[4096] = {};
-    for (uint64_t at = dataStart; at < regionEnd; at += sizeof kZeros)
-        changed(at, kZeros, static_cast<size_t>(std::min<uint64_t>(sizeof kZeros, regionEnd - at)));
-    // What no data covers: the gaps left between the data, and the end past the last of it.
-    layout.unusedBytes = layout.length - std::min(tail, layout.length);
-    for (const Gap& gap : gaps)
-        layout.unusedBytes += gap.size;
+    FinishLayout(changed, dataStart, regionEnd, gaps, tail, layout);
+    return true;
+}
+
+bool PlanReplacementsInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                             ArchiveFormat format, const ArchiveEdit& edit,
+                             const std::vector<Replacement>& replacements, InPlaceLayout& layout,
+                             std::string& problem)
+{
+    layout = InPlaceLayout();
+    problem.clear();
+    const size_t count = static_cast<size_t>(index.count);
+    const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    const std::string block = BlockAfterIndex(view, shape, format);
+    const uint64_t dataStart = shape.indexEnd + block.size();
+
+    // The entries that keep their data must keep it where it is, inside the file.
+    std::vector<bool> replaced(count, false);
+    for (const Replacement& replacement : replacements)
+        replaced[replacement.entry] = true;
+    bool keptInFileOrder = true;
+    uint64_t lastKept = 0;
+    uint64_t firstData = UINT64_MAX;
+    uint64_t lowestData = UINT64_MAX;
+    for (size_t i = 0; i < count; ++i) {
+        if (replaced[i])
+            continue;
+        const ArchiveEntry& entry = index.entries[i];
+        if (entry.offset < dataStart || uint64_t(entry.offset) + entry.size > length)
+            return false;
+        firstData = std::min<uint64_t>(firstData, entry.offset);
+        if (entry.size > 0) {
+            keptInFileOrder = keptInFileOrder && entry.offset >= lastKept;
+            lastKept = entry.offset;
+            lowestData = std::min<uint64_t>(lowestData, entry.offset);
+        }
+    }
+    CGapFinder finder(dataStart);
+    FindGapsAmong(finder, count, keptInFileOrder, [&](size_t i, ByteRange& range) {
+        const ArchiveEntry& entry = index.entries[i];
+        range = {entry.offset, entry.size};
+        return !replaced[i] && entry.size > 0;
+    });
+    std::vector<Gap>& gaps = finder.Gaps();
+    uint64_t tail = finder.Tail();
+    std::vector<uint32_t> offsets(replacements.size());
+    for (size_t r = 0; r < replacements.size(); ++r) {
+        const uint64_t size = edit.additions[replacements[r].addition].size;
+        uint64_t offset = dataStart;
+        if (size > 0) {
+            if (!PlaceData(gaps, tail, size, offset, problem))
+                return false;
+            layout.placed.push_back({replacements[r].entry, offset});
+            lowestData = std::min(lowestData, offset);
+        }
+        offsets[r] = static_cast<uint32_t>(offset);
+        firstData = std::min(firstData, offset);
+    }
+    SortPlacedInFileOrder(layout);
+    layout.length = std::max(length, tail);
+    if (!FitsTheFormat(layout, count, problem))
+        return false;
+
+    // The header, and of the index only the records of the replaced entries: every other
+    // record and name is the same as before.
+    firstData = std::max(firstData, shape.indexEnd);
+    lowestData = std::min(lowestData, layout.length);
+    const uint64_t regionEnd = std::max(dataStart, std::min(lowestData, shape.firstData));
+    CChangedBytes changed(view, length, layout);
+    unsigned char header[kHeaderSize];
+    FillHeader(header, format, static_cast<uint32_t>(count),
+               {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)});
+    changed(0, header, sizeof header);
+    for (size_t r = 0; r < replacements.size(); ++r) {
+        const ArchiveEntry& entry = index.entries[replacements[r].entry];
+        unsigned char numbers[kRecordNameOffset];
+        PutBigEndian32(numbers + kRecordDataOffsetOffset, offsets[r]);
+        PutBigEndian32(numbers + kRecordDataSizeOffset,
+                       static_cast<uint32_t>(edit.additions[replacements[r].addition].size));
+        const auto* name = reinterpret_cast<const unsigned char*>(entry.name);
+        changed(static_cast<uint64_t>(name - view) - kRecordNameOffset, numbers, sizeof numbers);
+    }
+    FinishLayout(changed, dataStart, regionEnd, gaps, tail, layout);
     return true;
 }

@@ -8,11 +8,55 @@
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+
+namespace {
+
+// An edit that only replaces entries, made in place from the index as read, without a planned
+// entry for every record of a large archive. False when it cannot be made that way (the data
+// of an entry to keep lies where it cannot stay, or too much space would go unused): the
+// general plan then decides, and reports what it refuses.
+bool ReplaceInPlace(const std::string& path, COpenedArchive& archive, const ArchiveEdit& edit,
+                    const CSourcePacker& additions, IOperationCallback& callback, EditResult& result)
+{
+    std::vector<Replacement> replacements;
+    if (!FindReplacementsOnly(archive.index, edit, replacements))
+        return false;
+    InPlaceLayout inPlace;
+    std::string problem;
+    if (!PlanReplacementsInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                                 archive.format, edit, replacements, inPlace, problem) ||
+        inPlace.unusedBytes > inPlace.length / kMaxUnusedShare)
+        return false;
+    std::vector<DataPiece> placed;
+    placed.reserve(inPlace.placed.size());
+    for (const PlacedData& data : inPlace.placed) {
+        const auto replacement = std::lower_bound(
+            replacements.begin(), replacements.end(), data.entry,
+            [](const Replacement& r, size_t entry) { return r.entry < entry; });
+        placed.push_back(additions.PieceFor(replacement->addition));
+    }
+    result.status = WriteArchiveInPlace(path, archive, inPlace, placed, callback);
+    if (result.status == OperationStatus::Done) {
+        archive.mapping.Close();
+        result.replaced = static_cast<int64_t>(replacements.size());
+        result.entries = static_cast<size_t>(archive.index.count);
+        result.inPlace = true;
+        result.unusedBytes = inPlace.unusedBytes;
+    }
+    return true;
+}
+
+}  // namespace
+
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
                             IOperationCallback& callback)
 {
     EditResult result;
+    if (!edit.rewrite && additions && JournalPlaceOf(path) == JournalPlace::Free &&
+        ReplaceInPlace(path, archive, edit, *additions, callback, result))
+        return result;
     EditLayout layout;
     std::string problem;
     const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(),

@@ -147,6 +147,36 @@ void CheckInPlace(const uint8_t* data, size_t size, ArchiveFormat format, const 
     }
 }
 
+// An edit that only replaces entries, laid out from the index as read, comes out as the
+// general plan lays it out, or is left to it.
+void CheckReplacementsInPlace(const uint8_t* data, size_t size, ArchiveFormat format,
+                              const ArchiveIndex& index, const ArchiveEdit& edit,
+                              const EditLayout& layout)
+{
+    std::vector<Replacement> replacements;
+    if (!FindReplacementsOnly(index, edit, replacements))
+        return;
+    Check(layout.replaced == static_cast<int64_t>(replacements.size()) && layout.added == 0 &&
+          layout.entries.size() == static_cast<size_t>(index.count));
+    InPlaceLayout fast;
+    std::string problem;
+    if (!PlanReplacementsInPlace(data, size, index, format, edit, replacements, fast, problem))
+        return;
+    InPlaceLayout general;
+    Check(PlanInPlace(data, size, format, layout, general, problem));
+    Check(fast.length == general.length && fast.unusedBytes == general.unusedBytes);
+    Check(fast.moved == 0 && general.moved == 0);
+    Check(fast.placed.size() == general.placed.size());
+    for (size_t i = 0; i < fast.placed.size(); ++i)
+        Check(fast.placed[i].entry == general.placed[i].entry &&
+              fast.placed[i].offset == general.placed[i].offset);
+    Check(fast.regionWrites.size() == general.regionWrites.size());
+    for (size_t i = 0; i < fast.regionWrites.size(); ++i)
+        Check(fast.regionWrites[i].offset == general.regionWrites[i].offset &&
+              fast.regionWrites[i].size == general.regionWrites[i].size);
+    Check(fast.regionBytes == general.regionBytes);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxInput)
@@ -167,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Check(problem.empty());
     CheckInPlace(data, size, format, layout);
+    CheckReplacementsInPlace(data, size, format, index, edit, layout);
     if (!PlanRewrite(layout, format, problem)) {
         Check(!problem.empty());
         return 0;
