@@ -270,12 +270,12 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
     return EditVerdict::Planned;
 }
 
-bool FindReplacementsOnly(const ArchiveIndex& index, const ArchiveEdit& edit,
-                          std::vector<Replacement>& replacements)
+bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                           const ArchiveEdit& edit, RecordKeepingEdit& keeping)
 {
-    replacements.clear();
+    keeping = RecordKeepingEdit();
     if (edit.additions.empty() || !edit.deletions.empty() || !edit.renames.empty() ||
-        edit.additions.size() > UINT32_MAX)
+        edit.additions.size() >= 0x80000000u - static_cast<uint64_t>(index.count))
         return false;
     // The addition that asks for each name, and whether an entry holds it yet.
     std::unordered_map<std::string, std::pair<uint32_t, bool>> byKey;
@@ -300,9 +300,21 @@ bool FindReplacementsOnly(const ArchiveIndex& index, const ArchiveEdit& edit,
         if (asked->second.second)
             return false;  // a second entry of the name, which the addition deletes
         asked->second.second = true;
-        replacements.push_back({static_cast<uint32_t>(i), asked->second.first});
+        keeping.replacements.push_back({static_cast<uint32_t>(i), asked->second.first});
     }
-    return replacements.size() == edit.additions.size();  // else some are new entries
+    for (size_t a = 0; a < edit.additions.size(); ++a)
+        if (!byKey.find(NameKey(edit.additions[a].name, edit.gameNames))->second.second)
+            keeping.appended.push_back(static_cast<uint32_t>(a));
+
+    keeping.shape = DescribeArchiveShape(view, length, index);
+    if (!keeping.shape.namesSorted || keeping.appended.empty())
+        return true;
+    // A sorted archive takes new names in order: after its last one, or not at the end.
+    std::stable_sort(keeping.appended.begin(), keeping.appended.end(), [&](uint32_t x, uint32_t y) {
+        return edit.additions[x].name < edit.additions[y].name;
+    });
+    return count == 0 ||
+           std::string_view(index.entries[count - 1].name) < edit.additions[keeping.appended.front()].name;
 }
 
 bool PlanRewrite(EditLayout& layout, ArchiveFormat format, std::string& problem)

@@ -90,13 +90,23 @@ struct Replacement
     uint32_t addition = 0;  // in ArchiveEdit::additions
 };
 
-// The entries an edit replaces, in index order, when that is all it does: every addition
-// names an entry that no other entry shares the name of, and nothing is deleted or renamed.
-// Such an edit keeps the index's shape, so it can be laid out from the index as read
-// (PlanReplacementsInPlace) without planning every entry. False when the edit does anything
+// An edit that leaves every record of the index where it is: it gives entries new data and
+// puts new entries after the last record (an archive not sorted by name takes them there in
+// the order given, a sorted one when they all sort after its last name).
+struct RecordKeepingEdit
+{
+    ArchiveShape shape;                     // of the archive as read
+    std::vector<Replacement> replacements;  // in index order
+    std::vector<uint32_t> appended;         // additions, in the order their records follow
+};
+
+// Tells whether `edit` of the archive in `view` is one that keeps every record where it is:
+// every addition names an entry that no other entry shares the name of, or a name no entry
+// has, and nothing is deleted or renamed. Such an edit can be laid out from the index as read
+// (PlanRecordKeepingInPlace) without planning every entry. False when the edit does anything
 // else, or asks something PlanEdit refuses: PlanEdit plans it, or says why not.
-bool FindReplacementsOnly(const ArchiveIndex& index, const ArchiveEdit& edit,
-                          std::vector<Replacement>& replacements);
+bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                           const ArchiveEdit& edit, RecordKeepingEdit& keeping);
 
 // Lays the planned archive out to be written anew: its data back to back in index order after
 // the header, the index and the archive's own block (or the format's default block when the

@@ -128,27 +128,74 @@ private:
 };
 
 // Gives `finder` the data of the entries that stay, which `kept(i, range)` tells of entry `i`
-// (true, and its non-empty range), in file order: as they come when their data lies in index
-// order, as archives are written, else sorted.
+// (true, and its non-empty range), in file order. Archives are written with their data in
+// index order, and edits in place move only a few entries' data (to the end, or into a gap),
+// so the data offsets in index order rise in a few runs: those are merged where they lie, so
+// that a large index is not copied and sorted for them. Only when there are many runs is a
+// sorted copy made.
 template <class Kept>
-void FindGapsAmong(CGapFinder& finder, size_t count, bool keptInFileOrder, const Kept& kept)
+void FindGapsAmong(CGapFinder& finder, size_t count, const Kept& kept)
 {
+    constexpr size_t kMostRuns = 1024;
+    std::vector<size_t> runStarts;  // the first entry of each run, and `count` after the last
     ByteRange range;
-    if (keptInFileOrder) {
+    uint64_t previous = 0;
+    for (size_t i = 0; i < count && runStarts.size() <= kMostRuns; ++i) {
+        if (!kept(i, range))
+            continue;
+        if (runStarts.empty() || range.offset < previous)
+            runStarts.push_back(i);
+        previous = range.offset;
+    }
+    if (runStarts.size() > kMostRuns) {
+        std::vector<ByteRange> ranges;
+        ranges.reserve(count);
         for (size_t i = 0; i < count; ++i)
             if (kept(i, range))
-                finder.Add(range.offset, range.size);
+                ranges.push_back(range);
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+        for (const ByteRange& each : ranges)
+            finder.Add(each.offset, each.size);
         return;
     }
-    std::vector<ByteRange> ranges;
-    ranges.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        if (kept(i, range))
-            ranges.push_back(range);
-    std::sort(ranges.begin(), ranges.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-    for (const ByteRange& each : ranges)
-        finder.Add(each.offset, each.size);
+    runStarts.push_back(count);
+
+    // A heap of the runs by the offset of their next entry.
+    struct Run
+    {
+        size_t next;  // entry
+        size_t end;
+        ByteRange range;
+    };
+    const auto later = [](const Run& a, const Run& b) { return a.range.offset > b.range.offset; };
+    const auto advance = [&](Run& run) {
+        for (; run.next < run.end; ++run.next)
+            if (kept(run.next, run.range))
+                return true;
+        return false;
+    };
+    std::vector<Run> runs;
+    for (size_t r = 0; r + 1 < runStarts.size(); ++r) {
+        Run run{runStarts[r], runStarts[r + 1], {}};
+        if (advance(run))
+            runs.push_back(run);
+    }
+    std::make_heap(runs.begin(), runs.end(), later);
+    while (runs.size() > 1) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        Run& run = runs.back();
+        finder.Add(run.range.offset, run.range.size);
+        ++run.next;
+        if (advance(run))
+            std::push_heap(runs.begin(), runs.end(), later);
+        else
+            runs.pop_back();
+    }
+    if (runs.empty())
+        return;
+    for (Run& run = runs.front(); advance(run); ++run.next)  // the last run as it lies
+        finder.Add(run.range.offset, run.range.size);
 }
 
 // Where `size` bytes of new data go: the first gap they fit, else the end (`tail`, moved on).
@@ -254,8 +301,6 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     // What stays where it is; the rest is placed in the gaps it leaves, else at the end.
     layout.offsets.assign(count, 0);
     std::vector<size_t> toPlace;
-    bool keptInFileOrder = true;
-    uint64_t lastKept = 0;
     const auto stays = [&](const EditedEntry& entry) {
         return entry.fromArchive && entry.sourceOffset >= dataStart;
     };
@@ -263,10 +308,6 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
         const EditedEntry& entry = edit.entries[i];
         if (stays(entry)) {
             layout.offsets[i] = entry.sourceOffset;
-            if (entry.size > 0) {
-                keptInFileOrder = keptInFileOrder && entry.sourceOffset >= lastKept;
-                lastKept = entry.sourceOffset;
-            }
         } else if (entry.size == 0) {
             layout.offsets[i] = static_cast<uint32_t>(dataStart);
         } else {
@@ -274,7 +315,7 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
         }
     }
     CGapFinder finder(dataStart);
-    FindGapsAmong(finder, count, keptInFileOrder, [&](size_t i, ByteRange& range) {
+    FindGapsAmong(finder, count, [&](size_t i, ByteRange& range) {
         const EditedEntry& entry = edit.entries[i];
         range = {entry.sourceOffset, entry.size};
         return stays(entry) && entry.size > 0;
@@ -315,84 +356,140 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     return true;
 }
 
-bool PlanReplacementsInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
-                             ArchiveFormat format, const ArchiveEdit& edit,
-                             const std::vector<Replacement>& replacements, InPlaceLayout& layout,
-                             std::string& problem)
+bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                              ArchiveFormat format, const ArchiveEdit& edit,
+                              const RecordKeepingEdit& keeping, InPlaceLayout& layout,
+                              std::string& problem)
 {
     layout = InPlaceLayout();
     problem.clear();
     const size_t count = static_cast<size_t>(index.count);
-    const ArchiveShape shape = DescribeArchiveShape(view, length, index);
+    const size_t total = count + keeping.appended.size();
+    const ArchiveShape& shape = keeping.shape;
     const std::string block = BlockAfterIndex(view, shape, format);
-    const uint64_t dataStart = shape.indexEnd + block.size();
+    uint64_t indexEnd = shape.indexEnd;
+    for (const uint32_t a : keeping.appended)
+        indexEnd += kMinRecordSize + edit.additions[a].name.size();
+    const uint64_t dataStart = indexEnd + block.size();
 
-    // The entries that keep their data must keep it where it is, inside the file.
-    std::vector<bool> replaced(count, false);
-    for (const Replacement& replacement : replacements)
-        replaced[replacement.entry] = true;
-    bool keptInFileOrder = true;
-    uint64_t lastKept = 0;
+    // Which old entries get new data (the addition's number plus one), which stay where they
+    // are, and which the grown index moves; all must lie inside the file.
+    const auto replacedBy = [&](size_t i) -> uint32_t {
+        const auto found = std::lower_bound(
+            keeping.replacements.begin(), keeping.replacements.end(), i,
+            [](const Replacement& r, size_t entry) { return r.entry < entry; });
+        return found != keeping.replacements.end() && found->entry == i ? found->addition + 1 : 0;
+    };
+    struct Moved
+    {
+        size_t entry;      // in the edited archive: old ones first, then the appended
+        uint64_t size;
+        uint64_t offset;   // its new place
+    };
+    std::vector<Moved> toPlace;  // in index order, as the general plan places them
+    std::vector<size_t> toStart;  // old entries without data that the index reaches
     uint64_t firstData = UINT64_MAX;
     uint64_t lowestData = UINT64_MAX;
+    const auto stays = [&](size_t i) {
+        return index.entries[i].offset >= dataStart && replacedBy(i) == 0;
+    };
     for (size_t i = 0; i < count; ++i) {
-        if (replaced[i])
-            continue;
         const ArchiveEntry& entry = index.entries[i];
-        if (entry.offset < dataStart || uint64_t(entry.offset) + entry.size > length)
-            return false;
-        firstData = std::min<uint64_t>(firstData, entry.offset);
-        if (entry.size > 0) {
-            keptInFileOrder = keptInFileOrder && entry.offset >= lastKept;
-            lastKept = entry.offset;
-            lowestData = std::min<uint64_t>(lowestData, entry.offset);
+        const uint32_t replacement = replacedBy(i);
+        if (replacement != 0) {
+            const uint64_t size = edit.additions[replacement - 1].size;
+            if (size > 0)
+                toPlace.push_back({i, size, 0});
+            else
+                toStart.push_back(i);
+            continue;
         }
+        if (uint64_t(entry.offset) + entry.size > length)
+            return false;
+        if (!stays(i)) {
+            if (entry.size > 0)
+                toPlace.push_back({i, entry.size, 0});
+            else
+                toStart.push_back(i);
+            continue;
+        }
+        firstData = std::min<uint64_t>(firstData, entry.offset);
+        if (entry.size > 0)
+            lowestData = std::min<uint64_t>(lowestData, entry.offset);
     }
+    for (size_t k = 0; k < keeping.appended.size(); ++k) {
+        const uint64_t size = edit.additions[keeping.appended[k]].size;
+        if (size > 0)
+            toPlace.push_back({count + k, size, 0});
+        else
+            firstData = std::min(firstData, dataStart);
+    }
+    if (!toStart.empty())
+        firstData = std::min(firstData, dataStart);
+
     CGapFinder finder(dataStart);
-    FindGapsAmong(finder, count, keptInFileOrder, [&](size_t i, ByteRange& range) {
+    FindGapsAmong(finder, count, [&](size_t i, ByteRange& range) {
         const ArchiveEntry& entry = index.entries[i];
         range = {entry.offset, entry.size};
-        return !replaced[i] && entry.size > 0;
+        return stays(i) && entry.size > 0;
     });
     std::vector<Gap>& gaps = finder.Gaps();
     uint64_t tail = finder.Tail();
-    std::vector<uint32_t> offsets(replacements.size());
-    for (size_t r = 0; r < replacements.size(); ++r) {
-        const uint64_t size = edit.additions[replacements[r].addition].size;
-        uint64_t offset = dataStart;
-        if (size > 0) {
-            if (!PlaceData(gaps, tail, size, offset, problem))
-                return false;
-            layout.placed.push_back({replacements[r].entry, offset});
-            lowestData = std::min(lowestData, offset);
-        }
-        offsets[r] = static_cast<uint32_t>(offset);
-        firstData = std::min(firstData, offset);
+    for (Moved& data : toPlace) {
+        if (!PlaceData(gaps, tail, data.size, data.offset, problem))
+            return false;
+        layout.placed.push_back({data.entry, data.offset});
+        if (data.entry < count && replacedBy(data.entry) == 0)
+            ++layout.moved;
+        firstData = std::min(firstData, data.offset);
+        lowestData = std::min(lowestData, data.offset);
     }
     SortPlacedInFileOrder(layout);
     layout.length = std::max(length, tail);
-    if (!FitsTheFormat(layout, count, problem))
+    if (!FitsTheFormat(layout, total, problem))
         return false;
 
-    // The header, and of the index only the records of the replaced entries: every other
-    // record and name is the same as before.
-    firstData = std::max(firstData, shape.indexEnd);
+    // The header; of the old records only those whose data moved, in index order; then the
+    // new records, the block after them, and zeros over what is left of the old block.
+    firstData = std::max(firstData, dataStart - block.size());
     lowestData = std::min(lowestData, layout.length);
     const uint64_t regionEnd = std::max(dataStart, std::min(lowestData, shape.firstData));
     CChangedBytes changed(view, length, layout);
     unsigned char header[kHeaderSize];
-    FillHeader(header, format, static_cast<uint32_t>(count),
+    FillHeader(header, format, static_cast<uint32_t>(total),
                {static_cast<uint32_t>(layout.length), static_cast<uint32_t>(firstData)});
     changed(0, header, sizeof header);
-    for (size_t r = 0; r < replacements.size(); ++r) {
-        const ArchiveEntry& entry = index.entries[replacements[r].entry];
+    const auto putRecord = [&](uint64_t at, uint64_t offset, uint64_t size) {
         unsigned char numbers[kRecordNameOffset];
-        PutBigEndian32(numbers + kRecordDataOffsetOffset, offsets[r]);
-        PutBigEndian32(numbers + kRecordDataSizeOffset,
-                       static_cast<uint32_t>(edit.additions[replacements[r].addition].size));
-        const auto* name = reinterpret_cast<const unsigned char*>(entry.name);
-        changed(static_cast<uint64_t>(name - view) - kRecordNameOffset, numbers, sizeof numbers);
+        PutBigEndian32(numbers + kRecordDataOffsetOffset, static_cast<uint32_t>(offset));
+        PutBigEndian32(numbers + kRecordDataSizeOffset, static_cast<uint32_t>(size));
+        changed(at, numbers, sizeof numbers);
+    };
+    const auto recordOf = [&](size_t i) {
+        return static_cast<uint64_t>(reinterpret_cast<const unsigned char*>(index.entries[i].name) - view) -
+               kRecordNameOffset;
+    };
+    size_t next = 0;  // in toPlace
+    for (const size_t i : toStart) {
+        for (; next < toPlace.size() && toPlace[next].entry < i; ++next)
+            putRecord(recordOf(toPlace[next].entry), toPlace[next].offset, toPlace[next].size);
+        putRecord(recordOf(i), dataStart, 0);
     }
+    for (; next < toPlace.size() && toPlace[next].entry < count; ++next)
+        putRecord(recordOf(toPlace[next].entry), toPlace[next].offset, toPlace[next].size);
+    uint64_t cursor = shape.indexEnd;
+    for (size_t k = 0; k < keeping.appended.size(); ++k) {
+        const ArchiveEdit::Addition& addition = edit.additions[keeping.appended[k]];
+        const bool placed = next < toPlace.size() && toPlace[next].entry == count + k;
+        putRecord(cursor, placed ? toPlace[next].offset : dataStart, addition.size);
+        next += placed ? 1 : 0;
+        static const unsigned char kEnd = 0;
+        changed(cursor + kRecordNameOffset, reinterpret_cast<const unsigned char*>(addition.name.data()),
+                addition.name.size());
+        changed(cursor + kRecordNameOffset + addition.name.size(), &kEnd, 1);
+        cursor += kMinRecordSize + addition.name.size();
+    }
+    changed(cursor, reinterpret_cast<const unsigned char*>(block.data()), block.size());
     FinishLayout(changed, dataStart, regionEnd, gaps, tail, layout);
     return true;
 }

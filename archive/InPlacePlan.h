@@ -46,18 +46,18 @@ struct InPlaceLayout
 bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat format,
                  const EditLayout& edit, InPlaceLayout& layout, std::string& problem);
 
-// The same layout, for an edit that only replaces the entries of `replacements`
-// (FindReplacementsOnly over `index`, read from `view`), made from the index as read: the
-// index keeps its shape, so only the header and the replaced records can change, and no
-// planned entry is made for every record. `offsets` is left empty; `placed` names entries by
-// their index in the archive, which is also their place in the edited one. False, with
-// `problem` empty, when an entry to keep lies in the header and index or outside the file
-// (PlanEdit and PlanInPlace handle those), and with `problem` saying so when the archive
-// would reach 4 GiB.
-bool PlanReplacementsInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
-                             ArchiveFormat format, const ArchiveEdit& edit,
-                             const std::vector<Replacement>& replacements, InPlaceLayout& layout,
-                             std::string& problem);
+// The same layout, for an edit that keeps every record where it is (FindRecordKeepingEdit
+// over `index`, read from `view`), made from the index as read: only the header, the records
+// of the replaced entries and of those the grown index moves, and the new records can
+// change, so no planned entry is made for every record. `offsets` is left empty; `placed`
+// names old entries by their index in the archive and appended ones after them, as their
+// places in the edited archive are. False, with `problem` empty, when an entry to keep has
+// data outside the file (PlanEdit refuses that), and with `problem` saying so when the
+// archive would reach 4 GiB.
+bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
+                              ArchiveFormat format, const ArchiveEdit& edit,
+                              const RecordKeepingEdit& keeping, InPlaceLayout& layout,
+                              std::string& problem);
 
 // Bytes in [firstData, length) that none of `ranges` covers (they may overlap, and lie in any
 // order).

@@ -12,35 +12,50 @@
 
 namespace {
 
-// An edit that only replaces entries, made in place from the index as read, without a planned
-// entry for every record of a large archive. False when it cannot be made that way (the data
-// of an entry to keep lies where it cannot stay, or too much space would go unused): the
-// general plan then decides, and reports what it refuses.
-bool ReplaceInPlace(const std::string& path, COpenedArchive& archive, const ArchiveEdit& edit,
-                    const CSourcePacker& additions, IOperationCallback& callback, EditResult& result)
+// An edit that keeps every record of the index where it is, made in place from the index as
+// read, without a planned entry for every record of a large archive. False when it cannot be
+// made that way (an entry to keep has data outside the file, or too much space would go
+// unused): the general plan then decides, and reports what it refuses.
+bool EditKeepingRecords(const std::string& path, COpenedArchive& archive, const ArchiveEdit& edit,
+                        const CSourcePacker& additions, IOperationCallback& callback,
+                        EditResult& result)
 {
-    std::vector<Replacement> replacements;
-    if (!FindReplacementsOnly(archive.index, edit, replacements))
+    RecordKeepingEdit keeping;
+    if (!FindRecordKeepingEdit(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                               edit, keeping))
         return false;
     InPlaceLayout inPlace;
     std::string problem;
-    if (!PlanReplacementsInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
-                                 archive.format, edit, replacements, inPlace, problem) ||
+    if (!PlanRecordKeepingInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                                  archive.format, edit, keeping, inPlace, problem) ||
         inPlace.unusedBytes > inPlace.length / kMaxUnusedShare)
         return false;
+    const size_t count = static_cast<size_t>(archive.index.count);
     std::vector<DataPiece> placed;
     placed.reserve(inPlace.placed.size());
     for (const PlacedData& data : inPlace.placed) {
+        if (data.entry >= count) {
+            placed.push_back(additions.PieceFor(keeping.appended[data.entry - count]));
+            continue;
+        }
         const auto replacement = std::lower_bound(
-            replacements.begin(), replacements.end(), data.entry,
+            keeping.replacements.begin(), keeping.replacements.end(), data.entry,
             [](const Replacement& r, size_t entry) { return r.entry < entry; });
-        placed.push_back(additions.PieceFor(replacement->addition));
+        if (replacement != keeping.replacements.end() && replacement->entry == data.entry) {
+            placed.push_back(additions.PieceFor(replacement->addition));
+            continue;
+        }
+        DataPiece piece;  // an old entry moved out of the grown index's way
+        piece.offset = archive.index.entries[data.entry].offset;
+        piece.size = archive.index.entries[data.entry].size;
+        placed.push_back(piece);
     }
     result.status = WriteArchiveInPlace(path, archive, inPlace, placed, callback);
     if (result.status == OperationStatus::Done) {
         archive.mapping.Close();
-        result.replaced = static_cast<int64_t>(replacements.size());
-        result.entries = static_cast<size_t>(archive.index.count);
+        result.replaced = static_cast<int64_t>(keeping.replacements.size());
+        result.added = static_cast<int64_t>(keeping.appended.size());
+        result.entries = count + keeping.appended.size();
         result.inPlace = true;
         result.unusedBytes = inPlace.unusedBytes;
     }
@@ -55,7 +70,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
 {
     EditResult result;
     if (!edit.rewrite && additions && JournalPlaceOf(path) == JournalPlace::Free &&
-        ReplaceInPlace(path, archive, edit, *additions, callback, result))
+        EditKeepingRecords(path, archive, edit, *additions, callback, result))
         return result;
     EditLayout layout;
     std::string problem;

@@ -147,25 +147,29 @@ void CheckInPlace(const uint8_t* data, size_t size, ArchiveFormat format, const 
     }
 }
 
-// An edit that only replaces entries, laid out from the index as read, comes out as the
-// general plan lays it out, or is left to it.
+// An edit that keeps every record where it is, laid out from the index as read, comes out as
+// the general plan lays it out, or is left to it.
 void CheckReplacementsInPlace(const uint8_t* data, size_t size, ArchiveFormat format,
                               const ArchiveIndex& index, const ArchiveEdit& edit,
                               const EditLayout& layout)
 {
-    std::vector<Replacement> replacements;
-    if (!FindReplacementsOnly(index, edit, replacements))
+    RecordKeepingEdit keeping;
+    if (!FindRecordKeepingEdit(data, size, index, edit, keeping))
         return;
-    Check(layout.replaced == static_cast<int64_t>(replacements.size()) && layout.added == 0 &&
-          layout.entries.size() == static_cast<size_t>(index.count));
+    Check(layout.replaced == static_cast<int64_t>(keeping.replacements.size()) &&
+          layout.added == static_cast<int64_t>(keeping.appended.size()));
+    for (size_t i = 0; i < layout.entries.size(); ++i)
+        Check(i < static_cast<size_t>(index.count)
+                  ? layout.entries[i].name.data() == index.entries[i].name
+                  : layout.entries[i].name == edit.additions[keeping.appended[i - index.count]].name);
     InPlaceLayout fast;
     std::string problem;
-    if (!PlanReplacementsInPlace(data, size, index, format, edit, replacements, fast, problem))
+    if (!PlanRecordKeepingInPlace(data, size, index, format, edit, keeping, fast, problem))
         return;
     InPlaceLayout general;
     Check(PlanInPlace(data, size, format, layout, general, problem));
     Check(fast.length == general.length && fast.unusedBytes == general.unusedBytes);
-    Check(fast.moved == 0 && general.moved == 0);
+    Check(fast.moved == general.moved);
     Check(fast.placed.size() == general.placed.size());
     for (size_t i = 0; i < fast.placed.size(); ++i)
         Check(fast.placed[i].entry == general.placed[i].entry &&
