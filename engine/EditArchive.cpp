@@ -10,9 +10,11 @@
 
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
-                            IOperationCallback& callback)
+                            IOperationCallback& callback, std::vector<WrittenEntry>* written)
 {
     EditResult result;
+    if (written != nullptr)
+        written->clear();
     EditLayout layout;
     std::string problem;
     const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(),
@@ -22,10 +24,23 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         result.status = OperationStatus::Failed;
         return result;
     }
+    // The names point into the archive's view, which the write closes: copied before it.
+    const auto describe = [&](const std::vector<uint32_t>& offsets) {
+        if (written == nullptr)
+            return;
+        written->resize(layout.entries.size());
+        for (size_t i = 0; i < layout.entries.size(); ++i) {
+            const EditedEntry& entry = layout.entries[i];
+            (*written)[i] = {std::string(entry.name), offsets[i], entry.size, entry.source, entry.fromArchive};
+        }
+    };
     const auto finish = [&](OperationStatus status, bool inPlace, uint64_t unused) {
         result.status = status;
-        if (status != OperationStatus::Done)
+        if (status != OperationStatus::Done) {
+            if (written != nullptr)
+                written->clear();
             return result;
+        }
         if (inPlace)
             archive.mapping.Close();
         result.added = layout.added;
@@ -60,6 +75,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
             placed.reserve(inPlace.placed.size());
             for (const PlacedData& data : inPlace.placed)
                 placed.push_back(pieceOf(layout.entries[data.entry]));
+            describe(inPlace.offsets);
             return finish(WriteArchiveInPlace(path, archive, inPlace, placed, callback), true,
                           inPlace.unusedBytes);
         }
@@ -81,6 +97,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         }
         pieces.push_back(pieceOf(entry));
     }
+    describe(layout.plan.offsets);
     return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback, &archive), false, 0);
 }
 
