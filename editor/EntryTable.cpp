@@ -14,10 +14,12 @@ void CEntryTable::Reset(ArchiveFormat format)
     Load({}, format, true);
 }
 
-void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted)
+void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted,
+                       bool packingKnown)
 {
     m_format = format;
     m_bSorted = sorted;
+    m_bPackingKnown = packingKnown;
     m_slots = std::move(entries);
     m_original.clear();
     m_nOriginalCount = m_slots.size();

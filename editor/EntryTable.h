@@ -49,12 +49,17 @@ public:
 
     // An empty archive of `format`, as New starts it.
     void Reset(ArchiveFormat format);
-    // Takes `entries` as the archive on disk (their origins are their indexes).
-    void Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted);
+    // Takes `entries` as the archive on disk (their origins are their indexes); `packingKnown`:
+    // their `compressed` marks are already what FindPackedEntries would find.
+    void Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted,
+              bool packingKnown = false);
 
     // Entry `origin` of the archive on disk is a RefPack stream of `unpackedSize` bytes, as
     // found after Load; only before the first step, when slots and origins still coincide.
     void MarkPacked(int32_t origin, uint32_t unpackedSize);
+    // Every entry of the archive on disk that is a RefPack stream has been marked.
+    void PackingFound() { m_bPackingKnown = true; }
+    bool PackingKnown() const { return m_bPackingKnown || m_nOriginalCount == 0; }
 
     size_t SlotCount() const { return m_slots.size(); }
     const EditorEntry& Slot(size_t slot) const { return m_slots[slot]; }
@@ -114,6 +119,7 @@ private:
 
     ArchiveFormat m_format = ArchiveFormat::Bigf;
     bool m_bSorted = true;
+    bool m_bPackingKnown = false;
     // The archive on disk: until a slot first changes, the slots themselves (slot i holds entry
     // i), so opening a large archive copies its index once, not twice.
     std::vector<EditorEntry> m_original;

@@ -111,7 +111,8 @@ private:
     void OnWorkDone();
     void ShowProgressWindow();
     void LoadEntries(const std::string& path, std::vector<EditorEntry> entries,
-                     ArchiveFormat format, bool sorted);
+                     ArchiveFormat format, bool sorted, bool packingKnown = false,
+                     const std::vector<uint32_t>* carried = nullptr);
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;
 

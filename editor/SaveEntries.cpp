@@ -2,6 +2,8 @@
 
 #include "archive/ArchiveShape.h"
 #include "archive/EditPlan.h"
+#include "archive/RefPackFormat.h"
+#include "editor/EntryView.h"
 #include "engine/AtomicArchiveWriter.h"
 #include "engine/EditArchive.h"
 #include "engine/OpenedArchive.h"
@@ -9,6 +11,7 @@
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
+#include "platform/ReadOnlyFileMapping.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +99,46 @@ bool UnpackToScratch(const COpenedArchive& archive, const CEntryTable& table, co
     return scratch.Write(data, static_cast<size_t>(size), path, error);
 }
 
+// An entry kept with its bytes as the archive on disk has them: packed as it was found there.
+void MarkKept(EditorEntry& entry, const EditorEntry& was)
+{
+    entry.compressed = was.compressed;
+    entry.size = was.compressed ? was.size : entry.storedSize;
+}
+
+// An entry written from the file at `path` (`plainSize` bytes), as a RefPack stream the packer
+// made or as the file's own bytes, marked as FindPackedEntries finds it in the saved archive:
+// a file stored plain may start with a RefPack header too. `known` turns false when the file
+// cannot be looked at.
+void MarkWrittenFile(EditorEntry& entry, bool packed, const std::string& path, uint64_t plainSize,
+                     bool& known)
+{
+    entry.compressed = packed;
+    entry.size = packed ? plainSize : entry.storedSize;
+    if (packed || entry.storedSize == 0)
+        return;
+    CReadOnlyFileMapping file;
+    std::string ignored;
+    RefPackHeader header;
+    if (!file.Open(path, ignored) || file.Length() != entry.storedSize) {
+        known = false;
+        return;
+    }
+    if (ReadRefPackHeader(file.Data(), static_cast<size_t>(file.Length()), header)) {
+        entry.compressed = true;
+        entry.size = header.unpackedSize;
+    }
+}
+
+// The order a read of the saved archive tells.
+void FinishSaved(SavedArchive& saved, ArchiveFormat format)
+{
+    saved.format = format;
+    saved.sorted = true;
+    for (size_t i = 1; i < saved.entries.size() && saved.sorted; ++i)
+        saved.sorted = NameBefore(saved.entries[i - 1].name.c_str(), saved.entries[i].name.c_str());
+}
+
 // The table's changes as an edit of the archive it was read from, so that saving over it costs
 // what changed (the engine writes the edit in place where it can).
 struct TableEdit
@@ -103,6 +146,8 @@ struct TableEdit
     ArchiveEdit edit;
     std::vector<SourceFile> files;  // the additions' bytes, in the order of edit.additions
     std::vector<bool> pack;         // each to be stored compressed
+    std::vector<size_t> slots;      // the slot each addition comes from
+    std::vector<size_t> keptSlots;  // by old index: the slot that keeps its bytes, else SIZE_MAX
     int64_t replaced = 0;           // additions meant to take the place of an entry of their name
 };
 
@@ -117,10 +162,13 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
                     TableEdit& out, std::string& error)
 {
     std::vector<bool> seen(table.OriginalCount(), false);
-    const auto add = [&](const EditorEntry& entry, const std::string& path, uint64_t size) {
+    out.keptSlots.assign(table.OriginalCount(), SIZE_MAX);
+    const auto add = [&](size_t slot, const std::string& path, uint64_t size) {
+        const EditorEntry& entry = table.Slot(slot);
         out.edit.additions.push_back({entry.name, size});
         out.files.push_back({entry.name, path, size});
         out.pack.push_back(entry.compressed);
+        out.slots.push_back(slot);
     };
     for (size_t slot = 0; slot < table.SlotCount(); ++slot) {
         const EditorEntry& entry = table.Slot(slot);
@@ -130,7 +178,7 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
             uint64_t size = 0;
             if (!FileSize(entry.sourcePath, size, error))
                 return EditFit::Failed;
-            add(entry, entry.sourcePath, size);
+            add(slot, entry.sourcePath, size);
             continue;
         }
         if (seen[static_cast<size_t>(entry.origin)])
@@ -142,6 +190,7 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
         if (!newBytes) {
             if (renamed)
                 out.edit.renames.push_back({entry.origin, entry.name});
+            out.keptSlots[static_cast<size_t>(entry.origin)] = slot;
             continue;
         }
         std::string path = entry.sourcePath;
@@ -153,7 +202,7 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
             out.edit.deletions.push_back(entry.origin);
         else
             ++out.replaced;
-        add(entry, path, size);
+        add(slot, path, size);
     }
     for (size_t origin = 0; origin < seen.size(); ++origin)
         if (!seen[origin])
@@ -172,10 +221,44 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
                       layout.renamed == static_cast<int64_t>(out.edit.renames.size());
     return fits ? EditFit::Fits : EditFit::DoesNot;
 }
+
+// The archive the edit `change` of `table` wrote, its index `written` by the engine.
+void DescribeEdit(const CEntryTable& table, const TableEdit& change, const CSourcePacker& packer,
+                  std::vector<WrittenEntry>& written, SavedArchive& saved)
+{
+    saved.entries.reserve(written.size());
+    saved.slots.reserve(written.size());
+    saved.packingKnown = table.PackingKnown();
+    for (WrittenEntry& from : written) {
+        saved.entries.emplace_back();
+        EditorEntry& entry = saved.entries.back();
+        entry.name = std::move(from.name);
+        entry.origin = static_cast<int32_t>(saved.entries.size() - 1);
+        entry.offset = from.offset;
+        entry.storedSize = from.size;
+        if (from.fromArchive) {
+            saved.slots.push_back(change.keptSlots[from.source]);
+            MarkKept(entry, table.Original(static_cast<int32_t>(from.source)));
+        } else {
+            const SourceFile& file = change.files[from.source];
+            saved.slots.push_back(change.slots[from.source]);
+            MarkWrittenFile(entry, packer.IsPacked(from.source), file.path, file.size, saved.packingKnown);
+        }
+    }
+}
 }  // namespace
 
+std::vector<uint32_t> CarriedSlots(const CEntryTable& table, const SavedArchive& saved)
+{
+    std::vector<uint32_t> carried(table.SlotCount(), CEntryView::kGone);
+    for (size_t i = 0; i < saved.slots.size(); ++i)
+        if (table.ChangeOf(saved.slots[i]) == EntryChange::None)
+            carried[saved.slots[i]] = static_cast<uint32_t>(i);
+    return carried;
+}
+
 OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request,
-                            IOperationCallback& callback)
+                            IOperationCallback& callback, SavedArchive* saved)
 {
     const std::string notWritten = "; " + request.target + " not written";
     const auto fail = [&](const std::string& text) {
@@ -219,7 +302,17 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
             }
             for (size_t i = 0; i < change.files.size(); ++i)
                 change.edit.additions[i].size = packer.StoredSize(i);
-            return ApplyArchiveEdit(request.target, archive, change.edit, &packer, callback).status;
+            std::vector<WrittenEntry> written;
+            const OperationStatus status =
+                ApplyArchiveEdit(request.target, archive, change.edit, &packer, callback,
+                                 saved != nullptr ? &written : nullptr)
+                    .status;
+            if (status == OperationStatus::Done && saved != nullptr) {
+                *saved = SavedArchive();
+                DescribeEdit(table, change, packer, written, *saved);
+                FinishSaved(*saved, request.format);
+            }
+            return status;
         }
     }
 
@@ -312,6 +405,29 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
     if (!PlanArchive(planned, request.format, block, plan))
         return fail("the archive would reach 4 GiB (" + std::to_string(plan.totalSize) + " bytes)");
 
-    return WriteArchiveBeside(request.target, plan, pieces, overSource ? &archive.mapping : nullptr,
-                              callback);
+    const OperationStatus status = WriteArchiveBeside(
+        request.target, plan, pieces, overSource ? &archive.mapping : nullptr, callback);
+    if (status != OperationStatus::Done || saved == nullptr)
+        return status;
+    *saved = SavedArchive();
+    saved->entries.resize(sources.size());
+    saved->slots.resize(sources.size());
+    saved->packingKnown = table.PackingKnown();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const Source& source = sources[i];
+        const EditorEntry& from = table.Slot(source.slot);
+        EditorEntry& entry = saved->entries[i];
+        entry.name = from.name;
+        entry.origin = static_cast<int32_t>(i);
+        entry.offset = plan.offsets[i];
+        entry.storedSize = planned[i].size;
+        saved->slots[i] = source.slot;
+        if (source.fromArchive)
+            MarkKept(entry, table.Original(from.origin));
+        else
+            MarkWrittenFile(entry, source.pack && packer.IsPacked(source.packed), source.path,
+                            source.size, saved->packingKnown);
+    }
+    FinishSaved(*saved, request.format);
+    return status;
 }

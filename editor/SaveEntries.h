@@ -4,6 +4,7 @@
 #include "engine/OperationCallback.h"
 
 #include <string>
+#include <vector>
 
 struct SaveRequest
 {
@@ -11,6 +12,24 @@ struct SaveRequest
     std::string target;  // the archive to write: the source itself, or another file
     ArchiveFormat format = ArchiveFormat::Bigf;
 };
+
+// The archive a save wrote, as reading it again would give it (ReadEditorEntries, then the
+// packed marks of FindPackedEntries), made from what the save itself laid out.
+struct SavedArchive
+{
+    std::vector<EditorEntry> entries;  // in its index order; each origin is its index
+    std::vector<size_t> slots;         // the slot of the table each entry was written from
+    ArchiveFormat format = ArchiveFormat::Bigf;
+    bool sorted = true;                // names ascending by their bytes, as the read tells it
+    // Every entry's `compressed` and `size` are as FindPackedEntries finds them: false when the
+    // table's own marks were not all found, or a file added plain could not be looked at.
+    bool packingKnown = true;
+};
+
+// For each slot of `table` as it was saved, the slot its entry has in `saved` when the save
+// left it as it was (CEntryView::kGone for a changed entry, or one not saved), so the list's
+// order can follow it (CEntryView::Carry).
+std::vector<uint32_t> CarriedSlots(const CEntryTable& table, const SavedArchive& saved);
 
 // Writes the live entries of `table` as the archive `request.target`. Over the archive they
 // were read from, in its own signature, the changes go as an edit of it (ApplyArchiveEdit: in
@@ -20,6 +39,7 @@ struct SaveRequest
 // order (new ones at the end), or sorted by their bytes when the archive was sorted, as the
 // command line's edits keep them. Entries to be stored compressed are packed as the command
 // line packs them (where the stream comes out smaller); an entry whose packing changes is
-// unpacked into a scratch file first. Reports through `callback`.
+// unpacked into a scratch file first. Reports through `callback`. With `saved`, fills it on
+// success with the archive written.
 OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request,
-                            IOperationCallback& callback);
+                            IOperationCallback& callback, SavedArchive* saved = nullptr);
