@@ -549,21 +549,27 @@ void CMainWindow::RefreshAll()
 void CMainWindow::RebuildTree()
 {
     std::set<std::string> folders(m_newFolders.begin(), m_newFolders.end());
-    std::string previous;  // neighbours mostly share their folder: it is looked at once
+    // Neighbours mostly share their folder: it is looked at once, and compared where it lies in
+    // the name, without a copy of every name.
+    std::string previous;
+    const auto samePrevious = [&previous](const std::string& name, size_t length) {
+        if (length != previous.size())
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            if ((name[i] == '/' ? '\\' : name[i]) != previous[i])
+                return false;
+        return true;
+    };
     for (size_t i = 0; i < m_table.SlotCount(); ++i) {
         const EditorEntry& entry = m_table.Slot(i);
         if (!entry.live)
             continue;
-        std::string key = EntryNameKey(entry.name);
-        const size_t last = key.rfind('\\');
-        if (last == std::string::npos || last == 0)
+        const size_t last = entry.name.find_last_of("\\/");
+        if (last == std::string::npos || last == 0 || samePrevious(entry.name, last))
             continue;
-        key.resize(last);
-        if (key == previous)
-            continue;
-        previous = key;
-        for (size_t cut = key.size(); cut != std::string::npos && cut > 0; cut = key.rfind('\\', cut - 1)) {
-            if (!folders.insert(key.substr(0, cut)).second)
+        previous = EntryNameKey(entry.name.substr(0, last));
+        for (size_t cut = last; cut != std::string::npos && cut > 0; cut = previous.rfind('\\', cut - 1)) {
+            if (!folders.insert(previous.substr(0, cut)).second)
                 break;
         }
     }
