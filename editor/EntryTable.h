@@ -37,6 +37,16 @@ struct EditorEntry
     bool live = true;          // false once deleted, or before it was added
 };
 
+// Where a save put the entry of one slot, and how it is stored there.
+struct SavedPlace
+{
+    size_t slot = 0;
+    uint32_t offset = 0;
+    uint64_t storedSize = 0;
+    uint64_t size = 0;         // unpacked
+    bool compressed = false;   // starts with a RefPack header, as FindPackedEntries finds it
+};
+
 class CEntryTable
 {
 public:
@@ -53,6 +63,13 @@ public:
     // their `compressed` marks are already what FindPackedEntries would find.
     void Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted,
               bool packingKnown = false);
+
+    // Takes the archive a save wrote from this table as the archive on disk: its entry i is the
+    // live slot `saved[i].slot`, under that slot's name, stored as `saved[i]` says. The same
+    // as Load of a fresh read of it, without a second copy of every entry: the entries move
+    // into their new places.
+    void TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat format, bool sorted,
+                   bool packingKnown);
 
     // Entry `origin` of the archive on disk is a RefPack stream of `unpackedSize` bytes, as
     // found after Load; only before the first step, when slots and origins still coincide.
@@ -116,6 +133,7 @@ private:
         std::vector<SlotChange> changes;
     };
     void Put(size_t slot, const EditorEntry& state);
+    void Restart(ArchiveFormat format, bool sorted, bool packingKnown);
 
     ArchiveFormat m_format = ArchiveFormat::Bigf;
     bool m_bSorted = true;

@@ -129,18 +129,19 @@ void CMainWindow::OpenPath(const std::string& given)
                                     MB_OK | MB_ICONEXCLAMATION);
                       return;
                   }
-                  LoadEntries(path, std::move(result->entries), result->format, result->sorted);
+                  LoadEntries(path, [&](CEntryTable& table) {
+                      table.Load(std::move(result->entries), result->format, result->sorted);
+                  });
                   m_settings.Remember(path);
                   m_settings.Save();
                   UpdateRecentMenu();
               });
 }
 
-// `packingKnown`: the entries' packed marks are already found (SavedArchive). `carried`: for
-// each slot of the table before, the slot its entry now has (CEntryView::Carry), so the list
-// keeps its order instead of sorting every row again.
-void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> entries,
-                              ArchiveFormat format, bool sorted, bool packingKnown,
+// `load` puts the archive on disk into the table. `carried`: for each slot of the table before,
+// the slot its entry has after (CEntryView::Carry), so the list keeps its order instead of
+// sorting every row again.
+void CMainWindow::LoadEntries(const std::string& path, const std::function<void(CEntryTable&)>& load,
                               const std::vector<uint32_t>* carried)
 {
     // Entries open in their programs, and found lines, follow this archive read again (Save,
@@ -148,7 +149,7 @@ void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> 
     const bool sameArchive = path == m_path;
     m_opened.FollowNames(m_table);
     const uint64_t orderedFor = m_table.Version();
-    m_table.Load(std::move(entries), format, sorted, packingKnown);
+    load(m_table);
     if (carried != nullptr)
         m_view.Carry(orderedFor, m_table, *carried);
     if (sameArchive) {
@@ -305,8 +306,9 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                   // Entries saved as they were keep their place in the list's order.
                   const std::vector<uint32_t> carried = CarriedSlots(m_table, *saved);
                   m_path = target;  // saved as another file, the archive goes on there
-                  LoadEntries(target, std::move(saved->entries), saved->format, saved->sorted,
-                              saved->packingKnown, &carried);
+                  LoadEntries(target, [&](CEntryTable& table) {
+                      table.TakeSaved(saved->entries, saved->format, saved->sorted, saved->packingKnown);
+                  }, &carried);
                   m_settings.Remember(target);
                   m_settings.Save();
                   UpdateRecentMenu();

@@ -110,8 +110,7 @@ private:
     void OnWorkProgress();
     void OnWorkDone();
     void ShowProgressWindow();
-    void LoadEntries(const std::string& path, std::vector<EditorEntry> entries,
-                     ArchiveFormat format, bool sorted, bool packingKnown = false,
+    void LoadEntries(const std::string& path, const std::function<void(CEntryTable&)>& load,
                      const std::vector<uint32_t>* carried = nullptr);
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;

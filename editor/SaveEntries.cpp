@@ -100,43 +100,44 @@ bool UnpackToScratch(const COpenedArchive& archive, const CEntryTable& table, co
 }
 
 // An entry kept with its bytes as the archive on disk has them: packed as it was found there.
-void MarkKept(EditorEntry& entry, const EditorEntry& was)
+SavedPlace Kept(size_t slot, uint32_t offset, const EditorEntry& was)
 {
-    entry.compressed = was.compressed;
-    entry.size = was.compressed ? was.size : entry.storedSize;
+    SavedPlace place{slot, offset, was.storedSize, was.compressed ? was.size : was.storedSize, was.compressed};
+    return place;
 }
 
-// An entry written from the file at `path` (`plainSize` bytes), as a RefPack stream the packer
-// made or as the file's own bytes, marked as FindPackedEntries finds it in the saved archive:
-// a file stored plain may start with a RefPack header too. `known` turns false when the file
-// cannot be looked at.
-void MarkWrittenFile(EditorEntry& entry, bool packed, const std::string& path, uint64_t plainSize,
-                     bool& known)
+// An entry written from the file at `path` (`plainSize` bytes) as `storedSize` bytes, a RefPack
+// stream the packer made or the file's own bytes, marked as FindPackedEntries finds it in the
+// saved archive: a file stored plain may start with a RefPack header too. `known` turns false
+// when the file cannot be looked at.
+SavedPlace Written(size_t slot, uint32_t offset, uint64_t storedSize, bool packed,
+                   const std::string& path, uint64_t plainSize, bool& known)
 {
-    entry.compressed = packed;
-    entry.size = packed ? plainSize : entry.storedSize;
-    if (packed || entry.storedSize == 0)
-        return;
+    SavedPlace place{slot, offset, storedSize, packed ? plainSize : storedSize, packed};
+    if (packed || storedSize == 0)
+        return place;
     CReadOnlyFileMapping file;
     std::string ignored;
     RefPackHeader header;
-    if (!file.Open(path, ignored) || file.Length() != entry.storedSize) {
+    if (!file.Open(path, ignored) || file.Length() != storedSize) {
         known = false;
-        return;
+        return place;
     }
     if (ReadRefPackHeader(file.Data(), static_cast<size_t>(file.Length()), header)) {
-        entry.compressed = true;
-        entry.size = header.unpackedSize;
+        place.compressed = true;
+        place.size = header.unpackedSize;
     }
+    return place;
 }
 
-// The order a read of the saved archive tells.
-void FinishSaved(SavedArchive& saved, ArchiveFormat format)
+// The order a read of the saved archive tells, by the names of the slots saved.
+void FinishSaved(const CEntryTable& table, SavedArchive& saved, ArchiveFormat format)
 {
     saved.format = format;
     saved.sorted = true;
     for (size_t i = 1; i < saved.entries.size() && saved.sorted; ++i)
-        saved.sorted = NameBefore(saved.entries[i - 1].name.c_str(), saved.entries[i].name.c_str());
+        saved.sorted = NameBefore(table.Slot(saved.entries[i - 1].slot).name.c_str(),
+                                  table.Slot(saved.entries[i].slot).name.c_str());
 }
 
 // The table's changes as an edit of the archive it was read from, so that saving over it costs
@@ -208,41 +209,37 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
         if (!seen[origin])
             out.edit.deletions.push_back(static_cast<int32_t>(origin));
 
-    // An addition replaces every entry of its name, and a name may be held twice in an archive
-    // read from elsewhere: the edit fits only when it does just what the table says.
-    EditLayout layout;
-    std::string problem;
-    const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(), archive.index,
-                                         archive.format, out.edit, layout, problem);
-    const int64_t fresh = static_cast<int64_t>(out.edit.additions.size()) - out.replaced;
-    const bool fits = verdict == EditVerdict::Planned && layout.replaced == out.replaced &&
-                      layout.added == fresh &&
-                      layout.deleted == static_cast<int64_t>(out.edit.deletions.size()) &&
-                      layout.renamed == static_cast<int64_t>(out.edit.renames.size());
-    return fits ? EditFit::Fits : EditFit::DoesNot;
+    return EditFit::Fits;
 }
 
-// The archive the edit `change` of `table` wrote, its index `written` by the engine.
-void DescribeEdit(const CEntryTable& table, const TableEdit& change, const CSourcePacker& packer,
-                  std::vector<WrittenEntry>& written, SavedArchive& saved)
+// An addition replaces every entry of its name, and a name may be held twice in an archive read
+// from elsewhere: the edit fits only when its plan does just what the table says.
+bool PlanFitsTable(EditVerdict verdict, const EditLayout& layout, const TableEdit& change)
 {
-    saved.entries.reserve(written.size());
-    saved.slots.reserve(written.size());
+    const int64_t fresh = static_cast<int64_t>(change.edit.additions.size()) - change.replaced;
+    return verdict == EditVerdict::Planned && layout.replaced == change.replaced && layout.added == fresh &&
+           layout.deleted == static_cast<int64_t>(change.edit.deletions.size()) &&
+           layout.renamed == static_cast<int64_t>(change.edit.renames.size());
+}
+
+// The archive the edit `change` of `table` wrote: `layout` as planned, its entries now at
+// `offsets`. A kept entry goes on under its slot's name, which is the name the edit gave it,
+// and a replacing one under its own, which is the name of the entry it replaced.
+void DescribeEdit(const CEntryTable& table, const TableEdit& change, const CSourcePacker& packer,
+                  const EditLayout& layout, const std::vector<uint32_t>& offsets, SavedArchive& saved)
+{
+    saved.entries.reserve(layout.entries.size());
     saved.packingKnown = table.PackingKnown();
-    for (WrittenEntry& from : written) {
-        saved.entries.emplace_back();
-        EditorEntry& entry = saved.entries.back();
-        entry.name = std::move(from.name);
-        entry.origin = static_cast<int32_t>(saved.entries.size() - 1);
-        entry.offset = from.offset;
-        entry.storedSize = from.size;
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+        const EditedEntry& from = layout.entries[i];
         if (from.fromArchive) {
-            saved.slots.push_back(change.keptSlots[from.source]);
-            MarkKept(entry, table.Original(static_cast<int32_t>(from.source)));
+            saved.entries.push_back(Kept(change.keptSlots[from.source], offsets[i],
+                                         table.Original(static_cast<int32_t>(from.source))));
         } else {
             const SourceFile& file = change.files[from.source];
-            saved.slots.push_back(change.slots[from.source]);
-            MarkWrittenFile(entry, packer.IsPacked(from.source), file.path, file.size, saved.packingKnown);
+            saved.entries.push_back(Written(change.slots[from.source], offsets[i], from.size,
+                                            packer.IsPacked(from.source), file.path, file.size,
+                                            saved.packingKnown));
         }
     }
 }
@@ -251,9 +248,9 @@ void DescribeEdit(const CEntryTable& table, const TableEdit& change, const CSour
 std::vector<uint32_t> CarriedSlots(const CEntryTable& table, const SavedArchive& saved)
 {
     std::vector<uint32_t> carried(table.SlotCount(), CEntryView::kGone);
-    for (size_t i = 0; i < saved.slots.size(); ++i)
-        if (table.ChangeOf(saved.slots[i]) == EntryChange::None)
-            carried[saved.slots[i]] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < saved.entries.size(); ++i)
+        if (table.ChangeOf(saved.entries[i].slot) == EntryChange::None)
+            carried[saved.entries[i].slot] = static_cast<uint32_t>(i);
     return carried;
 }
 
@@ -302,17 +299,25 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
             }
             for (size_t i = 0; i < change.files.size(); ++i)
                 change.edit.additions[i].size = packer.StoredSize(i);
-            std::vector<WrittenEntry> written;
-            const OperationStatus status =
-                ApplyArchiveEdit(request.target, archive, change.edit, &packer, callback,
-                                 saved != nullptr ? &written : nullptr)
-                    .status;
-            if (status == OperationStatus::Done && saved != nullptr) {
-                *saved = SavedArchive();
-                DescribeEdit(table, change, packer, written, *saved);
-                FinishSaved(*saved, request.format);
+            // Planned once, with the sizes as stored; an edit that does not fit (rare: a name
+            // held twice) is packed again below, written anew.
+            EditLayout layout;
+            std::string problem;
+            const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                                                 archive.format, change.edit, layout, problem);
+            if (PlanFitsTable(verdict, layout, change)) {
+                std::vector<uint32_t> offsets;
+                const OperationStatus status =
+                    WritePlannedEdit(request.target, archive, layout, change.edit.rewrite, &packer, callback,
+                                     &offsets)
+                        .status;
+                if (status == OperationStatus::Done && saved != nullptr) {
+                    *saved = SavedArchive();
+                    DescribeEdit(table, change, packer, layout, offsets, *saved);
+                    FinishSaved(table, *saved, request.format);
+                }
+                return status;
             }
-            return status;
         }
     }
 
@@ -410,24 +415,17 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
     if (status != OperationStatus::Done || saved == nullptr)
         return status;
     *saved = SavedArchive();
-    saved->entries.resize(sources.size());
-    saved->slots.resize(sources.size());
+    saved->entries.reserve(sources.size());
     saved->packingKnown = table.PackingKnown();
     for (size_t i = 0; i < sources.size(); ++i) {
         const Source& source = sources[i];
-        const EditorEntry& from = table.Slot(source.slot);
-        EditorEntry& entry = saved->entries[i];
-        entry.name = from.name;
-        entry.origin = static_cast<int32_t>(i);
-        entry.offset = plan.offsets[i];
-        entry.storedSize = planned[i].size;
-        saved->slots[i] = source.slot;
         if (source.fromArchive)
-            MarkKept(entry, table.Original(from.origin));
+            saved->entries.push_back(Kept(source.slot, plan.offsets[i], table.Original(table.Slot(source.slot).origin)));
         else
-            MarkWrittenFile(entry, source.pack && packer.IsPacked(source.packed), source.path,
-                            source.size, saved->packingKnown);
+            saved->entries.push_back(Written(source.slot, plan.offsets[i], planned[i].size,
+                                             source.pack && packer.IsPacked(source.packed), source.path,
+                                             source.size, saved->packingKnown));
     }
-    FinishSaved(*saved, request.format);
+    FinishSaved(table, *saved, request.format);
     return status;
 }

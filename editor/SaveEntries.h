@@ -13,12 +13,12 @@ struct SaveRequest
     ArchiveFormat format = ArchiveFormat::Bigf;
 };
 
-// The archive a save wrote, as reading it again would give it (ReadEditorEntries, then the
-// packed marks of FindPackedEntries), made from what the save itself laid out.
+// The archive a save wrote from a table, as reading it again would give it (ReadEditorEntries,
+// then the packed marks of FindPackedEntries), made from what the save itself laid out; for
+// CEntryTable::TakeSaved.
 struct SavedArchive
 {
-    std::vector<EditorEntry> entries;  // in its index order; each origin is its index
-    std::vector<size_t> slots;         // the slot of the table each entry was written from
+    std::vector<SavedPlace> entries;  // in its index order
     ArchiveFormat format = ArchiveFormat::Bigf;
     bool sorted = true;                // names ascending by their bytes, as the read tells it
     // Every entry's `compressed` and `size` are as FindPackedEntries finds them: false when the

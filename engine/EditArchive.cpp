@@ -10,37 +10,32 @@
 
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
-                            IOperationCallback& callback, std::vector<WrittenEntry>* written)
+                            IOperationCallback& callback)
 {
-    EditResult result;
-    if (written != nullptr)
-        written->clear();
     EditLayout layout;
     std::string problem;
     const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(),
                                          archive.index, archive.format, edit, layout, problem);
     if (verdict != EditVerdict::Planned) {
         callback.OnMessage(MessageKind::Error, path + ": " + problem + "; not changed");
+        EditResult result;
         result.status = OperationStatus::Failed;
         return result;
     }
-    // The names point into the archive's view, which the write closes: copied before it.
-    const auto describe = [&](const std::vector<uint32_t>& offsets) {
-        if (written == nullptr)
-            return;
-        written->resize(layout.entries.size());
-        for (size_t i = 0; i < layout.entries.size(); ++i) {
-            const EditedEntry& entry = layout.entries[i];
-            (*written)[i] = {std::string(entry.name), offsets[i], entry.size, entry.source, entry.fromArchive};
-        }
-    };
-    const auto finish = [&](OperationStatus status, bool inPlace, uint64_t unused) {
+    return WritePlannedEdit(path, archive, layout, edit.rewrite, additions, callback);
+}
+
+EditResult WritePlannedEdit(const std::string& path, COpenedArchive& archive, EditLayout& layout,
+                            bool rewrite, const CSourcePacker* additions,
+                            IOperationCallback& callback, std::vector<uint32_t>* offsets)
+{
+    EditResult result;
+    std::string problem;
+    const auto finish = [&](OperationStatus status, bool inPlace, uint64_t unused,
+                            const std::vector<uint32_t>& written) {
         result.status = status;
-        if (status != OperationStatus::Done) {
-            if (written != nullptr)
-                written->clear();
+        if (status != OperationStatus::Done)
             return result;
-        }
         if (inPlace)
             archive.mapping.Close();
         result.added = layout.added;
@@ -50,6 +45,8 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         result.entries = layout.entries.size();
         result.inPlace = inPlace;
         result.unusedBytes = unused;
+        if (offsets != nullptr)
+            *offsets = written;
         return result;
     };
     const auto pieceOf = [&](const EditedEntry& entry) {
@@ -65,7 +62,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
 
     // A file where the journal goes that recovery left there is no journal of ours: an edit in
     // place would have nowhere to keep its own.
-    if (!edit.rewrite && JournalPlaceOf(path) == JournalPlace::Free) {
+    if (!rewrite && JournalPlaceOf(path) == JournalPlace::Free) {
         // An archive that would reach 4 GiB in place may still fit when written anew.
         InPlaceLayout inPlace;
         if (PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.format, layout,
@@ -75,9 +72,8 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
             placed.reserve(inPlace.placed.size());
             for (const PlacedData& data : inPlace.placed)
                 placed.push_back(pieceOf(layout.entries[data.entry]));
-            describe(inPlace.offsets);
             return finish(WriteArchiveInPlace(path, archive, inPlace, placed, callback), true,
-                          inPlace.unusedBytes);
+                          inPlace.unusedBytes, inPlace.offsets);
         }
     }
 
@@ -97,8 +93,8 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         }
         pieces.push_back(pieceOf(entry));
     }
-    describe(layout.plan.offsets);
-    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback, &archive), false, 0);
+    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback, &archive),
+                  false, 0, layout.plan.offsets);
 }
 
 EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const AddRequest& request,

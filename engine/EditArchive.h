@@ -19,16 +19,6 @@ struct EditResult
     uint64_t unusedBytes = 0;  // in the edited archive
 };
 
-// One entry of an edited archive's index as written, in its new index order.
-struct WrittenEntry
-{
-    std::string name;
-    uint32_t offset = 0;
-    uint64_t size = 0;        // stored
-    uint32_t source = 0;      // its old index, or its place in ArchiveEdit::additions
-    bool fromArchive = true;  // its bytes are the old entry's own
-};
-
 // An edit in place that would leave more unused bytes than this share of the archive (one in
 // kMaxUnusedShare) writes the archive anew instead.
 constexpr uint64_t kMaxUnusedShare = 4;
@@ -41,13 +31,19 @@ constexpr uint64_t kMaxUnusedShare = 4;
 // unused space than kMaxUnusedShare allows, or when a file that is not a journal of ours lies
 // where the journal goes. A plan that cannot be made is an error, "PATH: PROBLEM; not
 // changed". On success `archive` is closed, since the file it maps has changed or been
-// replaced; on any failure or stop it stays open and the archive on disk is as it was. With
-// `written`, a caller that goes on with the edited archive learns its index from the edit
-// itself, without reading it back: filled on success, empty otherwise.
+// replaced; on any failure or stop it stays open and the archive on disk is as it was.
 EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
-                            IOperationCallback& callback,
-                            std::vector<WrittenEntry>* written = nullptr);
+                            IOperationCallback& callback);
+
+// The same for an edit already planned by PlanEdit from `archive` (`rewrite` as the edit's),
+// for a caller that looks at the plan first. With `offsets`, a caller that goes on with the
+// edited archive learns where each entry of layout.entries now lies, without reading it
+// back: filled on success. The layout's names point into the archive's view, which is closed
+// on success.
+EditResult WritePlannedEdit(const std::string& path, COpenedArchive& archive, EditLayout& layout,
+                            bool rewrite, const CSourcePacker* additions,
+                            IOperationCallback& callback, std::vector<uint32_t>* offsets = nullptr);
 
 // Files and folders to add to an archive, and how to name them.
 struct AddRequest

@@ -156,8 +156,8 @@ TEST_P(EditorSaveCaseTest, TheTableAfterSaveIsTheSavedArchiveAsAFreshReadGivesIt
 
         const uint64_t orderedFor = table.Version();
         const std::vector<uint32_t> carried = CarriedSlots(table, saved);
-        CEntryTable next;
-        next.Load(std::move(saved.entries), saved.format, saved.sorted, saved.packingKnown);
+        CEntryTable next = table;
+        next.TakeSaved(saved.entries, saved.format, saved.sorted, saved.packingKnown);
         view.Carry(orderedFor, next, carried);
         view.Rebuild(next, "", CEntryFilter());
 
