@@ -181,16 +181,18 @@ void CEntryView::Carry(uint64_t orderedFor, const CEntryTable& table, const std:
         return;
     }
     const auto before = [&](uint32_t x, uint32_t y) { return Before(table, x, y); };
-    // An entry that no longer follows the one kept before it in the new order (its sort key
-    // changed, or its slot number breaks a tie the other way) is placed anew with the rest.
+    // A carried entry keeps its name, sizes and packing, so only its offset may have moved it:
+    // by the offset, one that no longer follows the one kept before it is placed anew with the
+    // rest. (Equal keys and names fall back to the slot numbers, which a save keeps in order.)
+    const bool check = m_column == EntryColumn::Offset;
     std::vector<uint8_t> placed(table.SlotCount(), 0);
     std::vector<uint32_t> kept;
     kept.reserve(table.LiveCount());
     for (const uint32_t old : m_order) {
         const uint32_t now = old < carried.size() ? carried[old] : kGone;
-        if (now >= table.SlotCount() || !table.Slot(now).live || placed[now])
+        if (now >= table.SlotCount() || placed[now])
             continue;
-        if (!kept.empty() && !before(kept.back(), now))
+        if (check && !kept.empty() && !before(kept.back(), now))
             continue;
         kept.push_back(now);
         placed[now] = 1;

@@ -50,10 +50,10 @@ public:
     // Sorts by `column` and shows the same rows in that order.
     void Sort(const CEntryTable& table, EntryColumn column, bool ascending);
     // The table was loaded again (after a save) from the order that was current at
-    // `orderedFor`, and `carried[slot]` is the new slot of that old slot's entry (kGone: none).
-    // The carried entries keep their order where they still stand in it and the rest are
-    // sorted in among them, so a large list is not sorted again; the rows are made again by
-    // the next Rebuild.
+    // `orderedFor`, and `carried[slot]` is the live slot that old slot's entry has now, with
+    // the same name, sizes and packing (kGone: none). The carried entries keep their order
+    // (by the offset, where they still stand in it) and the rest are sorted in among them, so
+    // a large list is not sorted again; the rows are made again by the next Rebuild.
     static constexpr uint32_t kGone = UINT32_MAX;
     void Carry(uint64_t orderedFor, const CEntryTable& table, const std::vector<uint32_t>& carried);
 

@@ -303,12 +303,10 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                                      callback, MB_ICONEXCLAMATION);
                       return;
                   }
-                  // Entries saved as they were keep their place in the list's order.
-                  const std::vector<uint32_t> carried = CarriedSlots(m_table, *saved);
                   m_path = target;  // saved as another file, the archive goes on there
                   LoadEntries(target, [&](CEntryTable& table) {
                       table.TakeSaved(saved->entries, saved->format, saved->sorted, saved->packingKnown);
-                  }, &carried);
+                  }, &saved->carried);
                   m_settings.Remember(target);
                   m_settings.Save();
                   UpdateRecentMenu();

@@ -130,14 +130,19 @@ SavedPlace Written(size_t slot, uint32_t offset, uint64_t storedSize, bool packe
     return place;
 }
 
-// The order a read of the saved archive tells, by the names of the slots saved.
-void FinishSaved(const CEntryTable& table, SavedArchive& saved, ArchiveFormat format)
+// The order a read of the saved archive tells, by the names of the slots saved (`sorted`: known
+// to be sorted already), and which entries were saved as they were.
+void FinishSaved(const CEntryTable& table, SavedArchive& saved, ArchiveFormat format, bool sorted)
 {
     saved.format = format;
     saved.sorted = true;
-    for (size_t i = 1; i < saved.entries.size() && saved.sorted; ++i)
+    for (size_t i = 1; !sorted && i < saved.entries.size() && saved.sorted; ++i)
         saved.sorted = NameBefore(table.Slot(saved.entries[i - 1].slot).name.c_str(),
                                   table.Slot(saved.entries[i].slot).name.c_str());
+    saved.carried.assign(table.SlotCount(), CEntryView::kGone);
+    for (size_t i = 0; i < saved.entries.size(); ++i)
+        if (table.ChangeOf(saved.entries[i].slot) == EntryChange::None)
+            saved.carried[saved.entries[i].slot] = static_cast<uint32_t>(i);
 }
 
 // The table's changes as an edit of the archive it was read from, so that saving over it costs
@@ -245,15 +250,6 @@ void DescribeEdit(const CEntryTable& table, const TableEdit& change, const CSour
 }
 }  // namespace
 
-std::vector<uint32_t> CarriedSlots(const CEntryTable& table, const SavedArchive& saved)
-{
-    std::vector<uint32_t> carried(table.SlotCount(), CEntryView::kGone);
-    for (size_t i = 0; i < saved.entries.size(); ++i)
-        if (table.ChangeOf(saved.entries[i].slot) == EntryChange::None)
-            carried[saved.entries[i].slot] = static_cast<uint32_t>(i);
-    return carried;
-}
-
 OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request,
                             IOperationCallback& callback, SavedArchive* saved)
 {
@@ -314,7 +310,8 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
                 if (status == OperationStatus::Done && saved != nullptr) {
                     *saved = SavedArchive();
                     DescribeEdit(table, change, packer, layout, offsets, *saved);
-                    FinishSaved(table, *saved, request.format);
+                    // A sorted archive stays sorted: new names go in order (PlanEdit).
+                    FinishSaved(table, *saved, request.format, layout.sorted);
                 }
                 return status;
             }
@@ -426,6 +423,6 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
                                              source.pack && packer.IsPacked(source.packed), source.path,
                                              source.size, saved->packingKnown));
     }
-    FinishSaved(table, *saved, request.format);
+    FinishSaved(table, *saved, request.format, false);
     return status;
 }

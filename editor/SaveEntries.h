@@ -19,17 +19,16 @@ struct SaveRequest
 struct SavedArchive
 {
     std::vector<SavedPlace> entries;  // in its index order
+    // For each slot of the table, the index of its entry in the saved archive where it was
+    // saved as it was (no change), else CEntryView::kGone: the list's order follows these
+    // (CEntryView::Carry).
+    std::vector<uint32_t> carried;
     ArchiveFormat format = ArchiveFormat::Bigf;
     bool sorted = true;                // names ascending by their bytes, as the read tells it
     // Every entry's `compressed` and `size` are as FindPackedEntries finds them: false when the
     // table's own marks were not all found, or a file added plain could not be looked at.
     bool packingKnown = true;
 };
-
-// For each slot of `table` as it was saved, the slot its entry has in `saved` when the save
-// left it as it was (CEntryView::kGone for a changed entry, or one not saved), so the list's
-// order can follow it (CEntryView::Carry).
-std::vector<uint32_t> CarriedSlots(const CEntryTable& table, const SavedArchive& saved);
 
 // Writes the live entries of `table` as the archive `request.target`. Over the archive they
 // were read from, in its own signature, the changes go as an edit of it (ApplyArchiveEdit: in

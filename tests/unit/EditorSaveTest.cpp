@@ -155,10 +155,9 @@ TEST_P(EditorSaveCaseTest, TheTableAfterSaveIsTheSavedArchiveAsAFreshReadGivesIt
             << "an edit in place keeps the file; one written anew is renamed over it";
 
         const uint64_t orderedFor = table.Version();
-        const std::vector<uint32_t> carried = CarriedSlots(table, saved);
         CEntryTable next = table;
         next.TakeSaved(saved.entries, saved.format, saved.sorted, saved.packingKnown);
-        view.Carry(orderedFor, next, carried);
+        view.Carry(orderedFor, next, saved.carried);
         view.Rebuild(next, "", CEntryFilter());
 
         CEntryTable fresh;
