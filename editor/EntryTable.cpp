@@ -14,11 +14,19 @@ void CEntryTable::Reset(ArchiveFormat format)
     Load({}, format, true);
 }
 
-void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted)
+void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted,
+                       bool packingKnown)
+{
+    m_slots = std::move(entries);
+    Restart(format, sorted, packingKnown);
+}
+
+// The slots, all live, are now the archive on disk, with no step before.
+void CEntryTable::Restart(ArchiveFormat format, bool sorted, bool packingKnown)
 {
     m_format = format;
     m_bSorted = sorted;
-    m_slots = std::move(entries);
+    m_bPackingKnown = packingKnown;
     m_original.clear();
     m_nOriginalCount = m_slots.size();
     m_bOriginalApart = false;
@@ -27,6 +35,36 @@ void CEntryTable::Load(std::vector<EditorEntry> entries, ArchiveFormat format, b
     m_nLive = m_slots.size();
     m_bByNameStale = true;
     ++m_nVersion;
+}
+
+void CEntryTable::TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat format, bool sorted,
+                            bool packingKnown)
+{
+    // Each entry goes to its new place by swaps along the cycles of the move, so the slots'
+    // own memory holds the new table: no new block as large as the index, and no name copied.
+    constexpr size_t kNowhere = SIZE_MAX;
+    std::vector<size_t> goesTo(m_slots.size(), kNowhere);
+    for (size_t i = 0; i < saved.size(); ++i)
+        goesTo[saved[i].slot] = i;
+    for (size_t at = 0; at < m_slots.size(); ++at) {
+        while (goesTo[at] != kNowhere && goesTo[at] != at) {
+            const size_t to = goesTo[at];
+            std::swap(m_slots[at], m_slots[to]);
+            std::swap(goesTo[at], goesTo[to]);
+        }
+    }
+    m_slots.resize(saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EditorEntry& entry = m_slots[i];
+        entry.origin = static_cast<int32_t>(i);
+        entry.offset = saved[i].offset;
+        entry.storedSize = saved[i].storedSize;
+        entry.size = saved[i].size;
+        entry.compressed = saved[i].compressed;
+        entry.sourcePath.clear();
+        entry.live = true;
+    }
+    Restart(format, sorted, packingKnown);
 }
 
 void CEntryTable::MarkPacked(int32_t origin, uint32_t unpackedSize)

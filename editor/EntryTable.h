@@ -37,6 +37,16 @@ struct EditorEntry
     bool live = true;          // false once deleted, or before it was added
 };
 
+// Where a save put the entry of one slot, and how it is stored there.
+struct SavedPlace
+{
+    size_t slot = 0;
+    uint32_t offset = 0;
+    uint64_t storedSize = 0;
+    uint64_t size = 0;         // unpacked
+    bool compressed = false;   // starts with a RefPack header, as FindPackedEntries finds it
+};
+
 class CEntryTable
 {
 public:
@@ -49,12 +59,24 @@ public:
 
     // An empty archive of `format`, as New starts it.
     void Reset(ArchiveFormat format);
-    // Takes `entries` as the archive on disk (their origins are their indexes).
-    void Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted);
+    // Takes `entries` as the archive on disk (their origins are their indexes); `packingKnown`:
+    // their `compressed` marks are already what FindPackedEntries would find.
+    void Load(std::vector<EditorEntry> entries, ArchiveFormat format, bool sorted,
+              bool packingKnown = false);
+
+    // Takes the archive a save wrote from this table as the archive on disk: its entry i is the
+    // live slot `saved[i].slot`, under that slot's name, stored as `saved[i]` says. The same
+    // as Load of a fresh read of it, without a second copy of every entry: the entries move
+    // into their new places.
+    void TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat format, bool sorted,
+                   bool packingKnown);
 
     // Entry `origin` of the archive on disk is a RefPack stream of `unpackedSize` bytes, as
     // found after Load; only before the first step, when slots and origins still coincide.
     void MarkPacked(int32_t origin, uint32_t unpackedSize);
+    // Every entry of the archive on disk that is a RefPack stream has been marked.
+    void PackingFound() { m_bPackingKnown = true; }
+    bool PackingKnown() const { return m_bPackingKnown || m_nOriginalCount == 0; }
 
     size_t SlotCount() const { return m_slots.size(); }
     const EditorEntry& Slot(size_t slot) const { return m_slots[slot]; }
@@ -111,9 +133,11 @@ private:
         std::vector<SlotChange> changes;
     };
     void Put(size_t slot, const EditorEntry& state);
+    void Restart(ArchiveFormat format, bool sorted, bool packingKnown);
 
     ArchiveFormat m_format = ArchiveFormat::Bigf;
     bool m_bSorted = true;
+    bool m_bPackingKnown = false;
     // The archive on disk: until a slot first changes, the slots themselves (slot i holds entry
     // i), so opening a large archive copies its index once, not twice.
     std::vector<EditorEntry> m_original;

@@ -142,6 +142,22 @@ void CEntryView::Sort(const CEntryTable& table, EntryColumn column, bool ascendi
             m_rows.push_back(slot);
 }
 
+bool CEntryView::Before(const CEntryTable& table, uint32_t x, uint32_t y) const
+{
+    const EditorEntry& a = table.Slot(x);
+    const EditorEntry& b = table.Slot(y);
+    int order = 0;
+    if (m_column != EntryColumn::Name) {
+        const uint64_t p = NumberOf(a, m_column), q = NumberOf(b, m_column);
+        order = p < q ? -1 : (p > q ? 1 : 0);
+    }
+    if (order == 0)
+        order = CompareNames(a.name, b.name);
+    if (order == 0)
+        order = x < y ? -1 : (x > y ? 1 : 0);
+    return m_bAscending ? order < 0 : order > 0;
+}
+
 void CEntryView::Order(const CEntryTable& table)
 {
     if (m_nOrderedVersion == table.Version())
@@ -151,25 +167,52 @@ void CEntryView::Order(const CEntryTable& table)
     for (size_t i = 0; i < table.SlotCount(); ++i)
         if (table.Slot(i).live)
             m_order.push_back(static_cast<uint32_t>(i));
-    const EntryColumn column = m_column;
-    const bool ascending = m_bAscending;
-    const auto before = [&](uint32_t x, uint32_t y) {
-        const EditorEntry& a = table.Slot(x);
-        const EditorEntry& b = table.Slot(y);
-        int order = 0;
-        if (column != EntryColumn::Name) {
-            const uint64_t p = NumberOf(a, column), q = NumberOf(b, column);
-            order = p < q ? -1 : (p > q ? 1 : 0);
-        }
-        if (order == 0)
-            order = CompareNames(a.name, b.name);
-        if (order == 0)
-            order = x < y ? -1 : (x > y ? 1 : 0);
-        return ascending ? order < 0 : order > 0;
-    };
+    const auto before = [&](uint32_t x, uint32_t y) { return Before(table, x, y); };
     // An archive sorted by its bytes is often in this order already.
     if (!std::is_sorted(m_order.begin(), m_order.end(), before))
         std::sort(m_order.begin(), m_order.end(), before);
+    m_nOrderedVersion = table.Version();
+}
+
+void CEntryView::Carry(uint64_t orderedFor, const CEntryTable& table, const std::vector<uint32_t>& carried)
+{
+    if (m_nOrderedVersion != orderedFor) {
+        m_nOrderedVersion = UINT64_MAX;  // sorted afresh when next asked
+        return;
+    }
+    const auto before = [&](uint32_t x, uint32_t y) { return Before(table, x, y); };
+    // A carried entry keeps its name, sizes and packing, so only its offset may have moved it:
+    // by the offset, one that no longer follows the one kept before it is placed anew with the
+    // rest. (Equal keys and names fall back to the slot numbers, which a save keeps in order.)
+    const bool check = m_column == EntryColumn::Offset;
+    std::vector<uint8_t> placed(table.SlotCount(), 0);
+    std::vector<uint32_t> kept;
+    kept.reserve(table.LiveCount());
+    for (const uint32_t old : m_order) {
+        const uint32_t now = old < carried.size() ? carried[old] : kGone;
+        if (now >= table.SlotCount() || placed[now])
+            continue;
+        if (check && !kept.empty() && !before(kept.back(), now))
+            continue;
+        kept.push_back(now);
+        placed[now] = 1;
+    }
+    std::vector<uint32_t> rest;
+    for (size_t slot = 0; slot < table.SlotCount(); ++slot)
+        if (table.Slot(slot).live && !placed[slot])
+            rest.push_back(static_cast<uint32_t>(slot));
+    std::sort(rest.begin(), rest.end(), before);
+    // The few placed anew are each found by a binary search, not by comparing every row again.
+    m_order.clear();
+    m_order.reserve(kept.size() + rest.size());
+    auto from = kept.begin();
+    for (const uint32_t slot : rest) {
+        const auto at = std::lower_bound(from, kept.end(), slot, before);
+        m_order.insert(m_order.end(), from, at);
+        m_order.push_back(slot);
+        from = at;
+    }
+    m_order.insert(m_order.end(), from, kept.end());
     m_nOrderedVersion = table.Version();
 }
 

@@ -49,6 +49,13 @@ public:
     void Rebuild(const CEntryTable& table, const std::string& folder, const CEntryFilter& filter);
     // Sorts by `column` and shows the same rows in that order.
     void Sort(const CEntryTable& table, EntryColumn column, bool ascending);
+    // The table was loaded again (after a save) from the order that was current at
+    // `orderedFor`, and `carried[slot]` is the live slot that old slot's entry has now, with
+    // the same name, sizes and packing (kGone: none). The carried entries keep their order
+    // (by the offset, where they still stand in it) and the rest are sorted in among them, so
+    // a large list is not sorted again; the rows are made again by the next Rebuild.
+    static constexpr uint32_t kGone = UINT32_MAX;
+    void Carry(uint64_t orderedFor, const CEntryTable& table, const std::vector<uint32_t>& carried);
 
     size_t Count() const { return m_rows.size(); }
     size_t SlotAt(size_t row) const { return m_rows[row]; }
@@ -60,6 +67,7 @@ public:
 
 private:
     void Order(const CEntryTable& table);
+    bool Before(const CEntryTable& table, uint32_t x, uint32_t y) const;
 
     std::vector<uint32_t> m_order;  // every live slot, sorted
     uint64_t m_nOrderedVersion = UINT64_MAX;

@@ -129,21 +129,29 @@ void CMainWindow::OpenPath(const std::string& given)
                                     MB_OK | MB_ICONEXCLAMATION);
                       return;
                   }
-                  LoadEntries(path, std::move(result->entries), result->format, result->sorted);
+                  LoadEntries(path, [&](CEntryTable& table) {
+                      table.Load(std::move(result->entries), result->format, result->sorted);
+                  });
                   m_settings.Remember(path);
                   m_settings.Save();
                   UpdateRecentMenu();
               });
 }
 
-void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> entries,
-                              ArchiveFormat format, bool sorted)
+// `load` puts the archive on disk into the table. `carried`: for each slot of the table before,
+// the slot its entry has after (CEntryView::Carry), so the list keeps its order instead of
+// sorting every row again.
+void CMainWindow::LoadEntries(const std::string& path, const std::function<void(CEntryTable&)>& load,
+                              const std::vector<uint32_t>* carried)
 {
     // Entries open in their programs, and found lines, follow this archive read again (Save,
     // Reload); another archive closes them.
     const bool sameArchive = path == m_path;
     m_opened.FollowNames(m_table);
-    m_table.Load(std::move(entries), format, sorted);
+    const uint64_t orderedFor = m_table.Version();
+    load(m_table);
+    if (carried != nullptr)
+        m_view.Carry(orderedFor, m_table, *carried);
     if (sameArchive) {
         m_opened.Remap(m_table);
     } else {
@@ -159,7 +167,8 @@ void CMainWindow::LoadEntries(const std::string& path, std::vector<EditorEntry> 
     ListView_SetItemState(m_list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     RefreshAll();
     UpdatePreview();  // at once: a preview asked of the archive as it was must not be shown
-    FindPackedEntriesLater();
+    if (!m_table.PackingKnown())
+        FindPackedEntriesLater();
 }
 
 // The list is up; which entries are compressed comes a moment later. Edits wait for it, since
@@ -181,6 +190,7 @@ void CMainWindow::FindPackedEntriesLater()
                       return;
                   for (const PackedEntry& entry : *packed)
                       m_table.MarkPacked(entry.origin, entry.unpackedSize);
+                  m_table.PackingFound();
                   if (!packed->empty())
                       RebuildRows();
               },
@@ -260,7 +270,7 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
     if (m_search)
         m_search->Stop();  // its mapping of the archive would keep the file from being replaced
     SaveRequest request{m_path, target, format};
-    auto result = std::make_shared<ReadResult>();
+    auto saved = std::make_shared<SavedArchive>();
     const CEntryTable* table = &m_table;
     StopQuietWork();
     if (m_work)
@@ -268,20 +278,12 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
     // No read of the preview may hold the archive open when the save replaces it.
     m_preview.HoldArchiveReads();
     CPreviewPane* preview = &m_preview;
-    StartWork("Saving " + target, [request, table, result, preview](CWindowCallback& callback) {
+    // The window goes on with what the save wrote, as a read of the saved archive would give it.
+    StartWork("Saving " + target, [request, table, saved, preview](CWindowCallback& callback) {
         preview->WaitForArchiveReads();
-        const OperationStatus status = SaveEntries(*table, request, callback);
-        if (status != OperationStatus::Done)
-            return status;
-        // The saved archive is read back, so the window shows what is on disk now.
-        if (!ReadEditorEntries(request.target, result->entries, result->format, result->sorted,
-                               result->reason)) {
-            callback.OnMessage(MessageKind::Error, request.target + ": " + result->reason);
-            return OperationStatus::Failed;
-        }
-        return OperationStatus::Done;
+        return SaveEntries(*table, request, callback, saved.get());
     },
-              [this, target, result](OperationStatus status, CWindowCallback& callback) {
+              [this, target, saved](OperationStatus status, CWindowCallback& callback) {
                   struct ReleasePreview
                   {
                       CPreviewPane& pane;
@@ -302,7 +304,9 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                       return;
                   }
                   m_path = target;  // saved as another file, the archive goes on there
-                  LoadEntries(target, std::move(result->entries), result->format, result->sorted);
+                  LoadEntries(target, [&](CEntryTable& table) {
+                      table.TakeSaved(saved->entries, saved->format, saved->sorted, saved->packingKnown);
+                  }, &saved->carried);
                   m_settings.Remember(target);
                   m_settings.Save();
                   UpdateRecentMenu();

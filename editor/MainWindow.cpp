@@ -549,21 +549,27 @@ void CMainWindow::RefreshAll()
 void CMainWindow::RebuildTree()
 {
     std::set<std::string> folders(m_newFolders.begin(), m_newFolders.end());
-    std::string previous;  // neighbours mostly share their folder: it is looked at once
+    // Neighbours mostly share their folder: it is looked at once, and compared where it lies in
+    // the name, without a copy of every name.
+    std::string previous;
+    const auto samePrevious = [&previous](const std::string& name, size_t length) {
+        if (length != previous.size())
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            if ((name[i] == '/' ? '\\' : name[i]) != previous[i])
+                return false;
+        return true;
+    };
     for (size_t i = 0; i < m_table.SlotCount(); ++i) {
         const EditorEntry& entry = m_table.Slot(i);
         if (!entry.live)
             continue;
-        std::string key = EntryNameKey(entry.name);
-        const size_t last = key.rfind('\\');
-        if (last == std::string::npos || last == 0)
+        const size_t last = entry.name.find_last_of("\\/");
+        if (last == std::string::npos || last == 0 || samePrevious(entry.name, last))
             continue;
-        key.resize(last);
-        if (key == previous)
-            continue;
-        previous = key;
-        for (size_t cut = key.size(); cut != std::string::npos && cut > 0; cut = key.rfind('\\', cut - 1)) {
-            if (!folders.insert(key.substr(0, cut)).second)
+        previous = EntryNameKey(entry.name.substr(0, last));
+        for (size_t cut = last; cut != std::string::npos && cut > 0; cut = previous.rfind('\\', cut - 1)) {
+            if (!folders.insert(previous.substr(0, cut)).second)
                 break;
         }
     }
@@ -574,13 +580,26 @@ void CMainWindow::RebuildTree()
     if (!folders.count(m_folder))
         m_folder.clear();
 
-    m_bFillingTree = true;
-    ::SendMessageA(m_tree, WM_SETREDRAW, FALSE, 0);
-    TreeView_DeleteAllItems(m_tree);
-    m_treeItems.clear();
     const std::string rootName = m_bOpen ? (m_path.empty() ? std::string("(new archive)")
                                                           : m_path.substr(m_path.find_last_of("\\/") + 1))
                                          : std::string("(no archive)");
+    m_bFillingTree = true;
+    // The same folders as shown (an edit of entries within them, a save): the tree stays as it
+    // is, folders open as the user left them; a thousand items made again cost more than the
+    // pass over the names.
+    const bool same = rootName == m_treeRoot && m_treeItems.size() == folders.size() + 1 &&
+                      std::all_of(folders.begin(), folders.end(),
+                                  [&](const std::string& folder) { return m_treeItems.count(folder) > 0; });
+    if (same) {
+        TreeView_SelectItem(m_tree, m_treeItems[m_folder]);
+        TreeView_EnsureVisible(m_tree, m_treeItems[m_folder]);
+        m_bFillingTree = false;
+        return;
+    }
+    ::SendMessageA(m_tree, WM_SETREDRAW, FALSE, 0);
+    TreeView_DeleteAllItems(m_tree);
+    m_treeItems.clear();
+    m_treeRoot = rootName;
     TVINSERTSTRUCTA insert{};
     insert.hParent = TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
@@ -618,9 +637,13 @@ void CMainWindow::RebuildRows()
     m_view.Rebuild(m_table, m_folder, CEntryFilter(GetWindowTextString(m_filter)));
     // A new row count moves the scroll bar, and a list that redraws it there and then takes as
     // long as the filter pass itself: it is drawn with the rows, when the window next paints.
-    ::SendMessageA(m_list, WM_SETREDRAW, FALSE, 0);
-    ListView_SetItemCountEx(m_list, static_cast<int>(m_view.Count()), LVSICF_NOSCROLL);
-    ::SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
+    // The same count (an edit that keeps the rows, a save) is not set again: under Wine that
+    // too costs tens of milliseconds for a large list.
+    if (ListView_GetItemCount(m_list) != static_cast<int>(m_view.Count())) {
+        ::SendMessageA(m_list, WM_SETREDRAW, FALSE, 0);
+        ListView_SetItemCountEx(m_list, static_cast<int>(m_view.Count()), LVSICF_NOSCROLL);
+        ::SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
+    }
     SelectSlots(selected);
     ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     UpdateStatus();

@@ -110,8 +110,8 @@ private:
     void OnWorkProgress();
     void OnWorkDone();
     void ShowProgressWindow();
-    void LoadEntries(const std::string& path, std::vector<EditorEntry> entries,
-                     ArchiveFormat format, bool sorted);
+    void LoadEntries(const std::string& path, const std::function<void(CEntryTable&)>& load,
+                     const std::vector<uint32_t>* carried = nullptr);
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;
 
@@ -149,6 +149,7 @@ private:
     std::string m_folder;    // the tree's selection; empty: the whole archive
     std::set<std::string> m_newFolders;  // made with New Folder, holding nothing yet
     std::map<std::string, HTREEITEM> m_treeItems;
+    std::string m_treeRoot;  // the root item's text
     bool m_bFillingTree = false;
     FILETIME m_diskTime{};   // the archive's last write when it was read
     uint64_t m_nDiskSize = 0;

@@ -2,6 +2,8 @@
 
 #include "archive/ArchiveShape.h"
 #include "archive/EditPlan.h"
+#include "archive/RefPackFormat.h"
+#include "editor/EntryView.h"
 #include "engine/AtomicArchiveWriter.h"
 #include "engine/EditArchive.h"
 #include "engine/OpenedArchive.h"
@@ -9,6 +11,7 @@
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
+#include "platform/ReadOnlyFileMapping.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +99,52 @@ bool UnpackToScratch(const COpenedArchive& archive, const CEntryTable& table, co
     return scratch.Write(data, static_cast<size_t>(size), path, error);
 }
 
+// An entry kept with its bytes as the archive on disk has them: packed as it was found there.
+SavedPlace Kept(size_t slot, uint32_t offset, const EditorEntry& was)
+{
+    SavedPlace place{slot, offset, was.storedSize, was.compressed ? was.size : was.storedSize, was.compressed};
+    return place;
+}
+
+// An entry written from the file at `path` (`plainSize` bytes) as `storedSize` bytes, a RefPack
+// stream the packer made or the file's own bytes, marked as FindPackedEntries finds it in the
+// saved archive: a file stored plain may start with a RefPack header too. `known` turns false
+// when the file cannot be looked at.
+SavedPlace Written(size_t slot, uint32_t offset, uint64_t storedSize, bool packed,
+                   const std::string& path, uint64_t plainSize, bool& known)
+{
+    SavedPlace place{slot, offset, storedSize, packed ? plainSize : storedSize, packed};
+    if (packed || storedSize == 0)
+        return place;
+    CReadOnlyFileMapping file;
+    std::string ignored;
+    RefPackHeader header;
+    if (!file.Open(path, ignored) || file.Length() != storedSize) {
+        known = false;
+        return place;
+    }
+    if (ReadRefPackHeader(file.Data(), static_cast<size_t>(file.Length()), header)) {
+        place.compressed = true;
+        place.size = header.unpackedSize;
+    }
+    return place;
+}
+
+// The order a read of the saved archive tells, by the names of the slots saved (`sorted`: known
+// to be sorted already), and which entries were saved as they were.
+void FinishSaved(const CEntryTable& table, SavedArchive& saved, ArchiveFormat format, bool sorted)
+{
+    saved.format = format;
+    saved.sorted = true;
+    for (size_t i = 1; !sorted && i < saved.entries.size() && saved.sorted; ++i)
+        saved.sorted = NameBefore(table.Slot(saved.entries[i - 1].slot).name.c_str(),
+                                  table.Slot(saved.entries[i].slot).name.c_str());
+    saved.carried.assign(table.SlotCount(), CEntryView::kGone);
+    for (size_t i = 0; i < saved.entries.size(); ++i)
+        if (table.ChangeOf(saved.entries[i].slot) == EntryChange::None)
+            saved.carried[saved.entries[i].slot] = static_cast<uint32_t>(i);
+}
+
 // The table's changes as an edit of the archive it was read from, so that saving over it costs
 // what changed (the engine writes the edit in place where it can).
 struct TableEdit
@@ -103,6 +152,8 @@ struct TableEdit
     ArchiveEdit edit;
     std::vector<SourceFile> files;  // the additions' bytes, in the order of edit.additions
     std::vector<bool> pack;         // each to be stored compressed
+    std::vector<size_t> slots;      // the slot each addition comes from
+    std::vector<size_t> keptSlots;  // by old index: the slot that keeps its bytes, else SIZE_MAX
     int64_t replaced = 0;           // additions meant to take the place of an entry of their name
 };
 
@@ -117,10 +168,13 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
                     TableEdit& out, std::string& error)
 {
     std::vector<bool> seen(table.OriginalCount(), false);
-    const auto add = [&](const EditorEntry& entry, const std::string& path, uint64_t size) {
+    out.keptSlots.assign(table.OriginalCount(), SIZE_MAX);
+    const auto add = [&](size_t slot, const std::string& path, uint64_t size) {
+        const EditorEntry& entry = table.Slot(slot);
         out.edit.additions.push_back({entry.name, size});
         out.files.push_back({entry.name, path, size});
         out.pack.push_back(entry.compressed);
+        out.slots.push_back(slot);
     };
     for (size_t slot = 0; slot < table.SlotCount(); ++slot) {
         const EditorEntry& entry = table.Slot(slot);
@@ -130,7 +184,7 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
             uint64_t size = 0;
             if (!FileSize(entry.sourcePath, size, error))
                 return EditFit::Failed;
-            add(entry, entry.sourcePath, size);
+            add(slot, entry.sourcePath, size);
             continue;
         }
         if (seen[static_cast<size_t>(entry.origin)])
@@ -142,6 +196,7 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
         if (!newBytes) {
             if (renamed)
                 out.edit.renames.push_back({entry.origin, entry.name});
+            out.keptSlots[static_cast<size_t>(entry.origin)] = slot;
             continue;
         }
         std::string path = entry.sourcePath;
@@ -153,29 +208,50 @@ EditFit TableAsEdit(const CEntryTable& table, const COpenedArchive& archive, CSc
             out.edit.deletions.push_back(entry.origin);
         else
             ++out.replaced;
-        add(entry, path, size);
+        add(slot, path, size);
     }
     for (size_t origin = 0; origin < seen.size(); ++origin)
         if (!seen[origin])
             out.edit.deletions.push_back(static_cast<int32_t>(origin));
 
-    // An addition replaces every entry of its name, and a name may be held twice in an archive
-    // read from elsewhere: the edit fits only when it does just what the table says.
-    EditLayout layout;
-    std::string problem;
-    const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(), archive.index,
-                                         archive.format, out.edit, layout, problem);
-    const int64_t fresh = static_cast<int64_t>(out.edit.additions.size()) - out.replaced;
-    const bool fits = verdict == EditVerdict::Planned && layout.replaced == out.replaced &&
-                      layout.added == fresh &&
-                      layout.deleted == static_cast<int64_t>(out.edit.deletions.size()) &&
-                      layout.renamed == static_cast<int64_t>(out.edit.renames.size());
-    return fits ? EditFit::Fits : EditFit::DoesNot;
+    return EditFit::Fits;
+}
+
+// An addition replaces every entry of its name, and a name may be held twice in an archive read
+// from elsewhere: the edit fits only when its plan does just what the table says.
+bool PlanFitsTable(EditVerdict verdict, const EditLayout& layout, const TableEdit& change)
+{
+    const int64_t fresh = static_cast<int64_t>(change.edit.additions.size()) - change.replaced;
+    return verdict == EditVerdict::Planned && layout.replaced == change.replaced && layout.added == fresh &&
+           layout.deleted == static_cast<int64_t>(change.edit.deletions.size()) &&
+           layout.renamed == static_cast<int64_t>(change.edit.renames.size());
+}
+
+// The archive the edit `change` of `table` wrote: `layout` as planned, its entries now at
+// `offsets`. A kept entry goes on under its slot's name, which is the name the edit gave it,
+// and a replacing one under its own, which is the name of the entry it replaced.
+void DescribeEdit(const CEntryTable& table, const TableEdit& change, const CSourcePacker& packer,
+                  const EditLayout& layout, const std::vector<uint32_t>& offsets, SavedArchive& saved)
+{
+    saved.entries.reserve(layout.entries.size());
+    saved.packingKnown = table.PackingKnown();
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+        const EditedEntry& from = layout.entries[i];
+        if (from.fromArchive) {
+            saved.entries.push_back(Kept(change.keptSlots[from.source], offsets[i],
+                                         table.Original(static_cast<int32_t>(from.source))));
+        } else {
+            const SourceFile& file = change.files[from.source];
+            saved.entries.push_back(Written(change.slots[from.source], offsets[i], from.size,
+                                            packer.IsPacked(from.source), file.path, file.size,
+                                            saved.packingKnown));
+        }
+    }
 }
 }  // namespace
 
 OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request,
-                            IOperationCallback& callback)
+                            IOperationCallback& callback, SavedArchive* saved)
 {
     const std::string notWritten = "; " + request.target + " not written";
     const auto fail = [&](const std::string& text) {
@@ -219,7 +295,26 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
             }
             for (size_t i = 0; i < change.files.size(); ++i)
                 change.edit.additions[i].size = packer.StoredSize(i);
-            return ApplyArchiveEdit(request.target, archive, change.edit, &packer, callback).status;
+            // Planned once, with the sizes as stored; an edit that does not fit (rare: a name
+            // held twice) is packed again below, written anew.
+            EditLayout layout;
+            std::string problem;
+            const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(), archive.index,
+                                                 archive.format, change.edit, layout, problem);
+            if (PlanFitsTable(verdict, layout, change)) {
+                std::vector<uint32_t> offsets;
+                const OperationStatus status =
+                    WritePlannedEdit(request.target, archive, layout, change.edit.rewrite, &packer, callback,
+                                     &offsets)
+                        .status;
+                if (status == OperationStatus::Done && saved != nullptr) {
+                    *saved = SavedArchive();
+                    DescribeEdit(table, change, packer, layout, offsets, *saved);
+                    // A sorted archive stays sorted: new names go in order (PlanEdit).
+                    FinishSaved(table, *saved, request.format, layout.sorted);
+                }
+                return status;
+            }
         }
     }
 
@@ -312,6 +407,22 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
     if (!PlanArchive(planned, request.format, block, plan))
         return fail("the archive would reach 4 GiB (" + std::to_string(plan.totalSize) + " bytes)");
 
-    return WriteArchiveBeside(request.target, plan, pieces, overSource ? &archive.mapping : nullptr,
-                              callback);
+    const OperationStatus status = WriteArchiveBeside(
+        request.target, plan, pieces, overSource ? &archive.mapping : nullptr, callback);
+    if (status != OperationStatus::Done || saved == nullptr)
+        return status;
+    *saved = SavedArchive();
+    saved->entries.reserve(sources.size());
+    saved->packingKnown = table.PackingKnown();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const Source& source = sources[i];
+        if (source.fromArchive)
+            saved->entries.push_back(Kept(source.slot, plan.offsets[i], table.Original(table.Slot(source.slot).origin)));
+        else
+            saved->entries.push_back(Written(source.slot, plan.offsets[i], planned[i].size,
+                                             source.pack && packer.IsPacked(source.packed), source.path,
+                                             source.size, saved->packingKnown));
+    }
+    FinishSaved(table, *saved, request.format, false);
+    return status;
 }

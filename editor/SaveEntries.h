@@ -4,12 +4,30 @@
 #include "engine/OperationCallback.h"
 
 #include <string>
+#include <vector>
 
 struct SaveRequest
 {
     std::string source;  // the archive on disk whose bytes the kept entries are; empty: none
     std::string target;  // the archive to write: the source itself, or another file
     ArchiveFormat format = ArchiveFormat::Bigf;
+};
+
+// The archive a save wrote from a table, as reading it again would give it (ReadEditorEntries,
+// then the packed marks of FindPackedEntries), made from what the save itself laid out; for
+// CEntryTable::TakeSaved.
+struct SavedArchive
+{
+    std::vector<SavedPlace> entries;  // in its index order
+    // For each slot of the table, the index of its entry in the saved archive where it was
+    // saved as it was (no change), else CEntryView::kGone: the list's order follows these
+    // (CEntryView::Carry).
+    std::vector<uint32_t> carried;
+    ArchiveFormat format = ArchiveFormat::Bigf;
+    bool sorted = true;                // names ascending by their bytes, as the read tells it
+    // Every entry's `compressed` and `size` are as FindPackedEntries finds them: false when the
+    // table's own marks were not all found, or a file added plain could not be looked at.
+    bool packingKnown = true;
 };
 
 // Writes the live entries of `table` as the archive `request.target`. Over the archive they
@@ -20,6 +38,7 @@ struct SaveRequest
 // order (new ones at the end), or sorted by their bytes when the archive was sorted, as the
 // command line's edits keep them. Entries to be stored compressed are packed as the command
 // line packs them (where the stream comes out smaller); an entry whose packing changes is
-// unpacked into a scratch file first. Reports through `callback`.
+// unpacked into a scratch file first. Reports through `callback`. With `saved`, fills it on
+// success with the archive written.
 OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request,
-                            IOperationCallback& callback);
+                            IOperationCallback& callback, SavedArchive* saved = nullptr);

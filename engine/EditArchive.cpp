@@ -68,20 +68,31 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
                             IOperationCallback& callback)
 {
-    EditResult result;
+    EditResult kept;
     if (!edit.rewrite && additions && JournalPlaceOf(path) == JournalPlace::Free &&
-        EditKeepingRecords(path, archive, edit, *additions, callback, result))
-        return result;
+        EditKeepingRecords(path, archive, edit, *additions, callback, kept))
+        return kept;
     EditLayout layout;
     std::string problem;
     const EditVerdict verdict = PlanEdit(archive.mapping.Data(), archive.mapping.Length(),
                                          archive.index, archive.format, edit, layout, problem);
     if (verdict != EditVerdict::Planned) {
         callback.OnMessage(MessageKind::Error, path + ": " + problem + "; not changed");
+        EditResult result;
         result.status = OperationStatus::Failed;
         return result;
     }
-    const auto finish = [&](OperationStatus status, bool inPlace, uint64_t unused) {
+    return WritePlannedEdit(path, archive, layout, edit.rewrite, additions, callback);
+}
+
+EditResult WritePlannedEdit(const std::string& path, COpenedArchive& archive, EditLayout& layout,
+                            bool rewrite, const CSourcePacker* additions,
+                            IOperationCallback& callback, std::vector<uint32_t>* offsets)
+{
+    EditResult result;
+    std::string problem;
+    const auto finish = [&](OperationStatus status, bool inPlace, uint64_t unused,
+                            const std::vector<uint32_t>& written) {
         result.status = status;
         if (status != OperationStatus::Done)
             return result;
@@ -94,6 +105,8 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         result.entries = layout.entries.size();
         result.inPlace = inPlace;
         result.unusedBytes = unused;
+        if (offsets != nullptr)
+            *offsets = written;
         return result;
     };
     const auto pieceOf = [&](const EditedEntry& entry) {
@@ -109,7 +122,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
 
     // A file where the journal goes that recovery left there is no journal of ours: an edit in
     // place would have nowhere to keep its own.
-    if (!edit.rewrite && JournalPlaceOf(path) == JournalPlace::Free) {
+    if (!rewrite && JournalPlaceOf(path) == JournalPlace::Free) {
         // An archive that would reach 4 GiB in place may still fit when written anew.
         InPlaceLayout inPlace;
         if (PlanInPlace(archive.mapping.Data(), archive.mapping.Length(), archive.format, layout,
@@ -120,7 +133,7 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
             for (const PlacedData& data : inPlace.placed)
                 placed.push_back(pieceOf(layout.entries[data.entry]));
             return finish(WriteArchiveInPlace(path, archive, inPlace, placed, callback), true,
-                          inPlace.unusedBytes);
+                          inPlace.unusedBytes, inPlace.offsets);
         }
     }
 
@@ -140,7 +153,8 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
         }
         pieces.push_back(pieceOf(entry));
     }
-    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback, &archive), false, 0);
+    return finish(WriteArchiveBeside(path, layout.plan, pieces, &archive.mapping, callback, &archive),
+                  false, 0, layout.plan.offsets);
 }
 
 EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const AddRequest& request,

@@ -36,6 +36,15 @@ EditResult ApplyArchiveEdit(const std::string& path, COpenedArchive& archive,
                             const ArchiveEdit& edit, const CSourcePacker* additions,
                             IOperationCallback& callback);
 
+// The same for an edit already planned by PlanEdit from `archive` (`rewrite` as the edit's),
+// for a caller that looks at the plan first. With `offsets`, a caller that goes on with the
+// edited archive learns where each entry of layout.entries now lies, without reading it
+// back: filled on success. The layout's names point into the archive's view, which is closed
+// on success.
+EditResult WritePlannedEdit(const std::string& path, COpenedArchive& archive, EditLayout& layout,
+                            bool rewrite, const CSourcePacker* additions,
+                            IOperationCallback& callback, std::vector<uint32_t>* offsets = nullptr);
+
 // Files and folders to add to an archive, and how to name them.
 struct AddRequest
 {

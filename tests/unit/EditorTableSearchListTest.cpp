@@ -6,50 +6,17 @@
 #include "editor/ReadEntries.h"
 #include "editor/TableSearchList.h"
 #include "tests/support/ArchiveBuilder.h"
-#include "tests/support/TestScratchName.h"
+#include "tests/unit/EditorFolderTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 using ::testing::HasSubstr;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class TableSearchListTest : public ::testing::Test {
+class TableSearchListTest : public EditorFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_dir = (fs::temp_directory_path() / ("tarnquil-unit-" + SanitizedTestName())).string();
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Path(const std::string& name) const { return (fs::path(m_dir) / name).string(); }
-    std::string WriteFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
-    }
-    // The archive read as the window reads it: its index, then which entries are packed.
-    void Load(const std::string& archive, CEntryTable& table) const
-    {
-        std::vector<EditorEntry> entries;
-        ArchiveFormat format;
-        bool sorted;
-        std::string reason;
-        ASSERT_TRUE(ReadEditorEntries(archive, entries, format, sorted, reason)) << reason;
-        table.Load(std::move(entries), format, sorted);
-        std::vector<PackedEntry> packed;
-        ASSERT_TRUE(FindPackedEntries(archive, packed, [] { return false; }, reason)) << reason;
-        for (const PackedEntry& entry : packed)
-            table.MarkPacked(entry.origin, entry.unpackedSize);
-    }
     static std::string Bytes(const ISearchList& list, size_t i)
     {
         std::vector<uint8_t> bytes;
@@ -66,8 +33,6 @@ protected:
         step.Set(slot, entry);
         step.Commit("Change");
     }
-
-    std::string m_dir;
 };
 
 const std::string kPackedText = "packed line\npacked line\npacked line\npacked line\n";
@@ -88,7 +53,7 @@ TEST_F(TableSearchListTest, EachEntryIsReadAsTheTableHeldItWhenTheListWasMade)
     const std::string archive = Path("test.big");
     Sample().WriteTo(archive);
     CEntryTable table;
-    Load(archive, table);
+    ReadAsTheWindowDoes(archive, table);
     Set(table, 2, [](EditorEntry& entry) { entry.name = "now\\called.txt"; });
     const std::string replacement = WriteFile("new.txt", "replacing bytes");
     Set(table, 3, [&](EditorEntry& entry) { entry.sourcePath = replacement; });
@@ -128,7 +93,7 @@ TEST_F(TableSearchListTest, AnArchiveChangedOnDiskSinceItWasReadIsNotMisread)
     const std::string archive = Path("test.big");
     Sample().WriteTo(archive);
     CEntryTable table;
-    Load(archive, table);
+    ReadAsTheWindowDoes(archive, table);
     CEntryTable::Step add(table);
     EditorEntry added;
     added.name = "added.txt";
