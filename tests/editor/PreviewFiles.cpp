@@ -68,7 +68,7 @@ std::string Tga32(uint32_t width, uint32_t height, const PixelAt& pixel, bool rl
     out += '\0';                         // no identification field
     out += '\0';                         // no colour map
     out += static_cast<char>(rle ? 10 : 2);
-    out.append(5, '\0');                 // colour map specification
+    out.append(5, '\0');                 // colour map: first index, length, entry size
     Le16(out, 0);                        // x origin
     Le16(out, 0);                        // y origin
     Le16(out, width);
