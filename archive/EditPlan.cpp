@@ -278,11 +278,12 @@ bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const Arc
         edit.additions.size() >= 0x80000000u - static_cast<uint64_t>(index.count))
         return false;
     // The addition that asks for each name, and whether an entry holds it yet.
-    std::unordered_map<std::string, std::pair<uint32_t, bool>> byKey;
+    std::unordered_map<std::string, uint32_t> byKey;
+    std::vector<bool> held(edit.additions.size(), false);
     CNameSieve sieve(edit.gameNames);
     for (size_t a = 0; a < edit.additions.size(); ++a) {
         const auto asked = byKey.emplace(NameKey(edit.additions[a].name, edit.gameNames),
-                                         std::make_pair(static_cast<uint32_t>(a), false));
+                                         static_cast<uint32_t>(a));
         if (!asked.second)
             return false;  // added twice: PlanEdit says so
         sieve.Ask(asked.first->first);
@@ -297,13 +298,13 @@ bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const Arc
         const auto asked = byKey.find(key);
         if (asked == byKey.end())
             continue;
-        if (asked->second.second)
+        if (held[asked->second])
             return false;  // a second entry of the name, which the addition deletes
-        asked->second.second = true;
-        keeping.replacements.push_back({static_cast<uint32_t>(i), asked->second.first});
+        held[asked->second] = true;
+        keeping.replacements.push_back({static_cast<uint32_t>(i), asked->second});
     }
     for (size_t a = 0; a < edit.additions.size(); ++a)
-        if (!byKey.find(NameKey(edit.additions[a].name, edit.gameNames))->second.second)
+        if (!held[a])
             keeping.appended.push_back(static_cast<uint32_t>(a));
 
     keeping.shape = DescribeArchiveShape(view, length, index);
@@ -315,6 +316,14 @@ bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const Arc
     });
     return count == 0 ||
            std::string_view(index.entries[count - 1].name) < edit.additions[keeping.appended.front()].name;
+}
+
+const Replacement* ReplacementOf(const RecordKeepingEdit& keeping, size_t entry)
+{
+    const auto found = std::lower_bound(
+        keeping.replacements.begin(), keeping.replacements.end(), entry,
+        [](const Replacement& r, size_t e) { return r.entry < e; });
+    return found != keeping.replacements.end() && found->entry == entry ? &*found : nullptr;
 }
 
 bool PlanRewrite(EditLayout& layout, ArchiveFormat format, std::string& problem)

@@ -108,6 +108,9 @@ struct RecordKeepingEdit
 bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const ArchiveIndex& index,
                            const ArchiveEdit& edit, RecordKeepingEdit& keeping);
 
+// The replacement that gives entry `entry` of the archive new data, or null.
+const Replacement* ReplacementOf(const RecordKeepingEdit& keeping, size_t entry);
+
 // Lays the planned archive out to be written anew: its data back to back in index order after
 // the header, the index and the archive's own block (or the format's default block when the
 // archive's is longer than kMaxKeptBlock), with the header words recomputed as create writes

@@ -372,14 +372,8 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
         indexEnd += kMinRecordSize + edit.additions[a].name.size();
     const uint64_t dataStart = indexEnd + block.size();
 
-    // Which old entries get new data (the addition's number plus one), which stay where they
-    // are, and which the grown index moves; all must lie inside the file.
-    const auto replacedBy = [&](size_t i) -> uint32_t {
-        const auto found = std::lower_bound(
-            keeping.replacements.begin(), keeping.replacements.end(), i,
-            [](const Replacement& r, size_t entry) { return r.entry < entry; });
-        return found != keeping.replacements.end() && found->entry == i ? found->addition + 1 : 0;
-    };
+    // Which old entries get new data, which stay where they are, and which the grown index
+    // moves; all must lie inside the file.
     struct Moved
     {
         size_t entry;      // in the edited archive: old ones first, then the appended
@@ -391,13 +385,12 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
     uint64_t firstData = UINT64_MAX;
     uint64_t lowestData = UINT64_MAX;
     const auto stays = [&](size_t i) {
-        return index.entries[i].offset >= dataStart && replacedBy(i) == 0;
+        return index.entries[i].offset >= dataStart && ReplacementOf(keeping, i) == nullptr;
     };
     for (size_t i = 0; i < count; ++i) {
         const ArchiveEntry& entry = index.entries[i];
-        const uint32_t replacement = replacedBy(i);
-        if (replacement != 0) {
-            const uint64_t size = edit.additions[replacement - 1].size;
+        if (const Replacement* replacement = ReplacementOf(keeping, i)) {
+            const uint64_t size = edit.additions[replacement->addition].size;
             if (size > 0)
                 toPlace.push_back({i, size, 0});
             else
@@ -439,7 +432,7 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
         if (!PlaceData(gaps, tail, data.size, data.offset, problem))
             return false;
         layout.placed.push_back({data.entry, data.offset});
-        if (data.entry < count && replacedBy(data.entry) == 0)
+        if (data.entry < count && ReplacementOf(keeping, data.entry) == nullptr)
             ++layout.moved;
         firstData = std::min(firstData, data.offset);
         lowestData = std::min(lowestData, data.offset);

@@ -8,8 +8,6 @@
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
 
-#include <algorithm>
-
 namespace {
 
 // An edit that keeps every record of the index where it is, made in place from the index as
@@ -38,10 +36,7 @@ bool EditKeepingRecords(const std::string& path, COpenedArchive& archive, const 
             placed.push_back(additions.PieceFor(keeping.appended[data.entry - count]));
             continue;
         }
-        const auto replacement = std::lower_bound(
-            keeping.replacements.begin(), keeping.replacements.end(), data.entry,
-            [](const Replacement& r, size_t entry) { return r.entry < entry; });
-        if (replacement != keeping.replacements.end() && replacement->entry == data.entry) {
+        if (const Replacement* replacement = ReplacementOf(keeping, data.entry)) {
             placed.push_back(additions.PieceFor(replacement->addition));
             continue;
         }
