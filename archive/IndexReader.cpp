@@ -30,7 +30,8 @@ const char* FormatSignature(ArchiveFormat format)
 }
 
 IndexOutcome ReadArchiveIndex(const unsigned char* view, uint64_t length, ArchiveIndex& index,
-                              IIndexSink* sink, AcceptedSignatures accepted, ArchiveFormat* format)
+                              IIndexSink* sink, AcceptedSignatures accepted, ArchiveFormat* format,
+                              EntryBlockMemory memory)
 {
     index = ArchiveIndex();
 
@@ -62,8 +63,7 @@ IndexOutcome ReadArchiveIndex(const unsigned char* view, uint64_t length, Archiv
     if (count < 0 || static_cast<uint64_t>(count) * kMinRecordSize > bytesAfterHeader)
         return IndexOutcome::Malformed;
 
-    // Default-initialised on purpose: every slot is written before it is handed out.
-    std::unique_ptr<ArchiveEntry[]> entries(new ArchiveEntry[static_cast<size_t>(count)]);
+    CEntryBlock entries(static_cast<size_t>(count), memory);
 
     const unsigned char* const end = view + static_cast<size_t>(length);
     const unsigned char* cursor = view + kHeaderSize;

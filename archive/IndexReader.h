@@ -1,9 +1,9 @@
 #pragma once
 
 #include "archive/ArchiveEntry.h"
+#include "archive/EntryBlock.h"
 
 #include <cstdint>
-#include <memory>
 
 enum class IndexOutcome
 {
@@ -40,11 +40,11 @@ protected:
     ~IIndexSink() = default;
 };
 
-// The entry table: one heap block, entries in index order.
+// The index as read: the entry table and its count.
 struct ArchiveIndex
 {
     int32_t count = 0;
-    std::unique_ptr<ArchiveEntry[]> entries;
+    CEntryBlock entries;
 };
 
 // Reads the index of the archive whose view starts at `view` and is `length` bytes long.
@@ -52,8 +52,10 @@ struct ArchiveIndex
 // may be null. On Malformed the sink may already have had the entries before the broken
 // record: the caller undoes what it did with them. The table allocation may throw
 // std::bad_alloc (std::bad_array_new_length included); nothing is held when it does.
-// `format`, when given, receives the signature found (on Read and Malformed).
+// `format`, when given, receives the signature found (on Read and Malformed). `memory` says
+// where the table goes.
 IndexOutcome ReadArchiveIndex(const unsigned char* view, uint64_t length, ArchiveIndex& index,
                               IIndexSink* sink,
                               AcceptedSignatures accepted = AcceptedSignatures::BigfOnly,
-                              ArchiveFormat* format = nullptr);
+                              ArchiveFormat* format = nullptr,
+                              EntryBlockMemory memory = EntryBlockMemory::Heap);

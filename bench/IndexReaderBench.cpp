@@ -29,7 +29,7 @@ void BM_ReadArchiveIndex(benchmark::State& state)
         ArchiveIndex index;
         const IndexOutcome outcome = ReadArchiveIndex(image.data(), image.size(), index, nullptr);
         benchmark::DoNotOptimize(outcome);
-        benchmark::DoNotOptimize(index.entries.get());
+        benchmark::DoNotOptimize(index.entries.Data());
     }
     ReportRate(state, 100000, image.size());
 }

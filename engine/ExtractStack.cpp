@@ -66,7 +66,7 @@ ExtractResult ExtractLooseFile(const StackLayer& layer, uint32_t entry, const Ex
         outcome.reason = reason.empty() ? "cannot read " + file.path + ": it changed" : "cannot read " + reason;
     } else {
         single.index.count = 1;
-        single.index.entries.reset(new ArchiveEntry[1]);
+        single.index.entries = CEntryBlock(1);
         single.index.entries[0] = ArchiveEntry{0, static_cast<uint32_t>(file.size), file.name.c_str()};
         return ExtractEntries(file.path, single, {0}, options, named);
     }

@@ -27,7 +27,7 @@ bool CMountedArchive::Open(const std::string& path, bool decompress, std::string
     platform::CFileLock lock;
     if (!m_file.Open(path, lock, reason) || !ReadIndex(reason))
         return false;
-    m_tree.Build(m_index.entries.get(), m_index.count, m_file.File().Length());
+    m_tree.Build(m_index.entries.Data(), m_index.count, m_file.File().Length());
     return !decompress || ShowUnpacked(reason);
 }
 
@@ -87,7 +87,8 @@ bool CMountedArchive::ReadIndex(std::string& reason)
             if (want == length)
                 return ReadIndexOrDiagnose(m_indexBytes.get(), want, m_index, m_format, reason);
             const IndexOutcome outcome = ReadArchiveIndex(m_indexBytes.get(), want, m_index, nullptr,
-                                                          AcceptedSignatures::BigfAndBig4, &m_format);
+                                                          AcceptedSignatures::BigfAndBig4, &m_format,
+                                                          EntryBlockMemory::LargePages);
             if (outcome == IndexOutcome::Read)
                 return true;
             if (outcome == IndexOutcome::WrongSignature)

@@ -64,7 +64,7 @@ bool ReadIndexOrDiagnose(const unsigned char* view, uint64_t length, ArchiveInde
     IndexOutcome outcome;
     try {
         outcome = ReadArchiveIndex(view, length, index, nullptr, AcceptedSignatures::BigfAndBig4,
-                                   &format);
+                                   &format, EntryBlockMemory::LargePages);
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the index";
         return false;

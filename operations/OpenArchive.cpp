@@ -99,7 +99,7 @@ void CExtractorDlg::OnOpenArchive()
         return;
     }
     m_nEntryCount = index.count;
-    m_pEntries = std::move(index.entries);
+    m_pEntries = index.entries.ReleaseHeapBlock();
 
     m_strStatus = FilesStatus(m_nEntryCount);
 

@@ -48,7 +48,7 @@ std::unique_ptr<ReadResult> Read(const Bytes& image)
     auto result = std::make_unique<ReadResult>(image);
     // Something to overwrite: the reader must leave the index empty unless it reads it.
     result->index.count = 99;
-    result->index.entries.reset(new ArchiveEntry[1]);
+    result->index.entries = CEntryBlock(1);
     CountArrayAllocations allocations;
     result->outcome = ReadArchiveIndex(result->view.Data(), result->view.Length(),
                                        result->index, &result->sink);
