@@ -11,9 +11,10 @@ bool NameBefore(const char* a, const char* b)
 }
 
 ArchiveShape DescribeArchiveShape(const unsigned char* view, uint64_t length,
-                                  const ArchiveIndex& index)
+                                  const ArchiveIndex& index, NameOrder names)
 {
     ArchiveShape shape;
+    shape.namesSorted = names == NameOrder::Checked;
     if (index.count > 0) {
         const char* lastName = index.entries[index.count - 1].name;
         shape.indexEnd = static_cast<uint64_t>(reinterpret_cast<const unsigned char*>(lastName) - view) +
@@ -29,7 +30,7 @@ ArchiveShape DescribeArchiveShape(const unsigned char* view, uint64_t length,
         if (entry.offset < previousEnd)
             shape.dataInIndexOrder = false;
         previousEnd = end;
-        if (i > 0 && !NameBefore(index.entries[i - 1].name, entry.name))
+        if (shape.namesSorted && i > 0 && !NameBefore(index.entries[i - 1].name, entry.name))
             shape.namesSorted = false;
     }
     if (shape.firstData < shape.indexEnd)  // no data, and an index that reaches the end

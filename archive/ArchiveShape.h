@@ -14,10 +14,18 @@ struct ArchiveShape
     bool namesSorted = true;       // names strictly ascending by their bytes, as create sorts
 };
 
+// Whether DescribeArchiveShape compares the names (every one with the next): false for
+// namesSorted when it does not.
+enum class NameOrder
+{
+    Checked,
+    Unchecked,
+};
+
 // Entries whose data lies outside the file, or starts inside the header and index, do not
 // count for firstData. Reads only the names, which the reader found inside the view.
 ArchiveShape DescribeArchiveShape(const unsigned char* view, uint64_t length,
-                                  const ArchiveIndex& index);
+                                  const ArchiveIndex& index, NameOrder names = NameOrder::Checked);
 
 // The order create stores names in: by their bytes, unsigned.
 bool NameBefore(const char* a, const char* b);

@@ -307,7 +307,9 @@ bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const Arc
         if (!held[a])
             keeping.appended.push_back(static_cast<uint32_t>(a));
 
-    keeping.shape = DescribeArchiveShape(view, length, index);
+    // Only new records ask where the names stand.
+    keeping.shape = DescribeArchiveShape(view, length, index,
+                                         keeping.appended.empty() ? NameOrder::Unchecked : NameOrder::Checked);
     if (!keeping.shape.namesSorted || keeping.appended.empty())
         return true;
     // A sorted archive takes new names in order: after its last one, or not at the end.

@@ -95,7 +95,7 @@ struct Replacement
 // the order given, a sorted one when they all sort after its last name).
 struct RecordKeepingEdit
 {
-    ArchiveShape shape;                     // of the archive as read
+    ArchiveShape shape;                     // of the archive as read (its name order only with appended)
     std::vector<Replacement> replacements;  // in index order
     std::vector<uint32_t> appended;         // additions, in the order their records follow
 };

@@ -184,10 +184,17 @@ void FindGapsAmong(CGapFinder& finder, size_t count, const Kept& kept)
     std::make_heap(runs.begin(), runs.end(), later);
     while (runs.size() > 1) {
         std::pop_heap(runs.begin(), runs.end(), later);
+        // The run with the lowest offset goes on as far as it stays below every other run: a
+        // long run and a few short ones (the usual shape) do without a heap step per entry.
         Run& run = runs.back();
-        finder.Add(run.range.offset, run.range.size);
-        ++run.next;
-        if (advance(run))
+        const uint64_t bound = runs.front().range.offset;
+        bool more;
+        do {
+            finder.Add(run.range.offset, run.range.size);
+            ++run.next;
+            more = advance(run);
+        } while (more && run.range.offset <= bound);
+        if (more)
             std::push_heap(runs.begin(), runs.end(), later);
         else
             runs.pop_back();
@@ -384,13 +391,18 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
     std::vector<size_t> toStart;  // old entries without data that the index reaches
     uint64_t firstData = UINT64_MAX;
     uint64_t lowestData = UINT64_MAX;
+    std::vector<bool> replaced(count, false);
+    for (const Replacement& replacement : keeping.replacements)
+        replaced[replacement.entry] = true;
     const auto stays = [&](size_t i) {
-        return index.entries[i].offset >= dataStart && ReplacementOf(keeping, i) == nullptr;
+        return index.entries[i].offset >= dataStart && !replaced[i];
     };
+    size_t nextReplacement = 0;  // in keeping.replacements, which are in index order
     for (size_t i = 0; i < count; ++i) {
         const ArchiveEntry& entry = index.entries[i];
-        if (const Replacement* replacement = ReplacementOf(keeping, i)) {
-            const uint64_t size = edit.additions[replacement->addition].size;
+        if (replaced[i]) {
+            const Replacement& replacement = keeping.replacements[nextReplacement++];
+            const uint64_t size = edit.additions[replacement.addition].size;
             if (size > 0)
                 toPlace.push_back({i, size, 0});
             else
@@ -432,7 +444,7 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
         if (!PlaceData(gaps, tail, data.size, data.offset, problem))
             return false;
         layout.placed.push_back({data.entry, data.offset});
-        if (data.entry < count && ReplacementOf(keeping, data.entry) == nullptr)
+        if (data.entry < count && !replaced[data.entry])
             ++layout.moved;
         firstData = std::min(firstData, data.offset);
         lowestData = std::min(lowestData, data.offset);
