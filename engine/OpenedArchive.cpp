@@ -1,9 +1,12 @@
 #include "engine/OpenedArchive.h"
 
+#include "archive/ArchiveLayout.h"
+#include "archive/ByteOrder.h"
 #include "archive/IndexDiagnosis.h"
 #include "engine/RecoverArchive.h"
 #include "platform/FileLock.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -19,6 +22,20 @@ public:
     }
     std::string error;
 };
+
+// The reader goes through every record at once: a large index is read in as one copy rather
+// than page by page through the view. How far it reaches is what the header's word at 12 says
+// (the first data offset minus one, as the family's writers put it); a word out of place
+// copies nothing, and the pages come in as they are read. Capped, the word being the file's.
+void CopyIndexIn(CReadOnlyFileMapping& mapping)
+{
+    constexpr uint64_t kMostCopied = uint64_t(64) << 20;
+    if (mapping.Length() < kHeaderSize)
+        return;
+    const uint64_t indexEnd = uint64_t(ReadBigEndian32(mapping.Data() + kFirstDataWordOffset)) + 1;
+    if (indexEnd > kHeaderSize && indexEnd <= mapping.Length())
+        mapping.CopyHead(std::min(indexEnd, kMostCopied));
+}
 
 }  // namespace
 
@@ -41,6 +58,7 @@ bool OpenArchiveForReading(const std::string& path, COpenedArchive& archive, std
         reason = "cannot open: " + error;
         return false;
     }
+    CopyIndexIn(archive.mapping);
     return ReadIndexOrDiagnose(archive.mapping.Data(), archive.mapping.Length(), archive.index,
                                archive.format, reason);
 }

@@ -21,6 +21,15 @@ public:
     bool Open(const std::string& path, std::string& error);
     void Close();
 
+    // Puts a private copy of the file's first `size` bytes (rounded up to whole 2 MiB pages,
+    // and to no more than the file) in the view's place, read from the file in one go into
+    // memory the system may back with large pages, where the view is large enough to gain by
+    // it. For a large index read once from end to end: on a virtual machine the first touch
+    // of each 4 KiB page of a mapping costs more than the reading. The copy is the file as it
+    // is now; the rest of the view stays mapped. Nothing changes where the system has no such
+    // pages, or the copy cannot be made.
+    void CopyHead(uint64_t size);
+
     bool IsOpen() const { return m_bOpen; }
     const unsigned char* Data() const { return m_pView; }
     uint64_t Length() const { return m_nLength; }

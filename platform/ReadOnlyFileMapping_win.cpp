@@ -69,6 +69,11 @@ bool CReadOnlyFileMapping::Open(const std::string& path, std::string& error)
     return true;
 }
 
+// The Windows programs read their indexes through the view as it is.
+void CReadOnlyFileMapping::CopyHead(uint64_t)
+{
+}
+
 void CReadOnlyFileMapping::Close()
 {
     if (m_pView)
