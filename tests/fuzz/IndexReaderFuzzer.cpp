@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const IndexOutcome outcome = ReadArchiveIndex(data, size, index, &sink);
     if (outcome == IndexOutcome::Read) {
         Check(index.count == sink.Seen());
-        Check(index.count == 0 || index.entries != nullptr);
+        Check(index.count == 0 || static_cast<bool>(index.entries));
     } else {
         Check(index.count == 0 && !index.entries);
     }
