@@ -10,8 +10,9 @@
 # run by run, in rotating order, cp copies the archive to a fresh file; "cp, then sync" copies
 # it over an existing copy and flushes that to disk, the work a rewrite cannot skip (it flushes
 # the new file before the rename, and the rename lets go of the old archive); tarnquil-cli add
-# replaces that entry with other 4 KiB in place; and add --rewrite does so by writing the
-# archive anew. Then, not in rotation: add of a new 4 KiB entry under a new name, RUNS times;
+# replaces that entry with other 4 KiB in place; add --rewrite does so by writing the
+# archive anew; and tarnquil-cli --version, the program's start and end alone, the least any
+# command of it takes. Then, not in rotation: add of a new 4 KiB entry under a new name, RUNS times;
 # in the 100,000-entry archive 1,000 such adds in a row, against 20 with --rewrite (whose
 # total for 1,000 is that time scaled); and under strace, the time of every fsync of one
 # replacement in place and one written anew. All on the same disk with the archive read once
@@ -56,7 +57,7 @@ replacement() {
 }
 
 sets=(large small-100000)
-tools=(cp cp+sync add rewrite)
+tools=(cp cp+sync add rewrite start)
 declare -A seconds peaks labels flushes runs_total runs_peak newline
 for set in "${sets[@]}"; do
   archive=$data/$set.hog
@@ -87,6 +88,7 @@ print(entries[len(entries) // 2]["name"])')
         cp+sync) result=$(measure sh -c 'cp "$1" "$2" && sync "$2"' sh "$archive" "$data/copy.hog") ;;
         add) result=$(measure "$cli" add "$archive" "$data/replacement.bin" --as "$name") ;;
         rewrite) result=$(measure "$cli" add "$archive" "$data/replacement.bin" --as "$name" --rewrite) ;;
+        start) result=$(measure "$cli" --version) ;;
       esac
       seconds[$set,$tool]+="${result% *} "
       peaks[$set,$tool]+="${result#* } "
@@ -154,17 +156,17 @@ table=$(
   echo
   echo "Replacing one 4 KiB entry:"
   echo
-  echo "| archive | add (in place) | add --rewrite | cp | cp over a copy, then sync | in place / cp | --rewrite / cp | peak memory, in place | peak memory, --rewrite | peak memory, cp |"
-  echo "|---|---|---|---|---|---|---|---|---|---|"
+  echo "| archive | add (in place) | add --rewrite | cp | cp over a copy, then sync | in place / cp | --rewrite / cp | tarnquil-cli --version / cp | peak memory, in place | peak memory, --rewrite | peak memory, cp |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
   for set in "${sets[@]}"; do
     declare -A m pk
     for tool in "${tools[@]}" new; do
       m[$tool]=$(echo "${seconds[$set,$tool]}" | tr ' ' '\n' | grep . | median)
       pk[$tool]=$(echo "${peaks[$set,$tool]}" | tr ' ' '\n' | grep . | sort -n | tail -1)
     done
-    printf "| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.3f | %.2f | %.1f MiB | %.1f MiB | %.1f MiB |\n" "${labels[$set]}" \
+    printf "| %s | %.3f s | %.3f s | %.3f s | %.3f s | %.3f | %.2f | %.3f | %.1f MiB | %.1f MiB | %.1f MiB |\n" "${labels[$set]}" \
       "${m[add]}" "${m[rewrite]}" "${m[cp]}" "${m[cp+sync]}" "$(echo "${m[add]} / ${m[cp]}" | bc -l)" \
-      "$(echo "${m[rewrite]} / ${m[cp]}" | bc -l)" "$(echo "${pk[add]} / 1024" | bc -l)" \
+      "$(echo "${m[rewrite]} / ${m[cp]}" | bc -l)" "$(echo "${m[start]} / ${m[cp]}" | bc -l)" "$(echo "${pk[add]} / 1024" | bc -l)" \
       "$(echo "${pk[rewrite]} / 1024" | bc -l)" "$(echo "${pk[cp]} / 1024" | bc -l)"
     newline[$set]=$(printf "| %s | %.3f s | %.3f | %.1f MiB |" "${labels[$set]}" "${m[new]}" \
       "$(echo "${m[new]} / ${m[cp]}" | bc -l)" "$(echo "${pk[new]} / 1024" | bc -l)")
