@@ -259,39 +259,24 @@ void SortPlacedInFileOrder(InPlaceLayout& layout)
 
 }  // namespace
 
-uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint64_t length)
-{
-    if (length <= firstData)
-        return 0;
-    std::sort(ranges.begin(), ranges.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-    uint64_t covered = 0;
-    uint64_t cursor = firstData;
-    for (const ByteRange& range : ranges) {
-        const uint64_t start = std::max(range.offset, cursor);
-        const uint64_t end = std::min(range.offset + range.size, length);
-        if (end > start) {
-            covered += end - start;
-            cursor = end;
-        }
-    }
-    return length - firstData - covered;
-}
-
 uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index)
 {
     const ArchiveShape shape = DescribeArchiveShape(view, length, index);
     // Between the index and the first data, what is not the block is unused too.
     const uint64_t gap = shape.firstData - shape.indexEnd;
     const uint64_t beforeData = gap > kMaxKeptBlock ? gap : gap - BlockAfterIndex(view, shape, ArchiveFormat::Bigf).size();
-    std::vector<ByteRange> ranges;
-    ranges.reserve(static_cast<size_t>(index.count));
-    for (int32_t i = 0; i < index.count; ++i) {
+    if (length <= shape.firstData)
+        return beforeData;
+    CGapFinder finder(shape.firstData);
+    FindGapsAmong(finder, static_cast<size_t>(index.count), [&](size_t i, ByteRange& range) {
         const ArchiveEntry& entry = index.entries[i];
-        if (entry.size > 0 && uint64_t(entry.offset) + entry.size <= length)
-            ranges.push_back({entry.offset, entry.size});
-    }
-    return beforeData + UncoveredBytes(std::move(ranges), shape.firstData, length);
+        range = {entry.offset, entry.size};
+        return entry.size > 0 && uint64_t(entry.offset) + entry.size <= length;
+    });
+    uint64_t unused = beforeData + (length - finder.Tail());
+    for (const Gap& gap : finder.Gaps())
+        unused += gap.size;
+    return unused;
 }
 
 bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat format,

@@ -59,10 +59,6 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
                               const RecordKeepingEdit& keeping, InPlaceLayout& layout,
                               std::string& problem);
 
-// Bytes in [firstData, length) that none of `ranges` covers (they may overlap, and lie in any
-// order).
-uint64_t UncoveredBytes(std::vector<ByteRange> ranges, uint64_t firstData, uint64_t length);
-
 // The unused bytes of a read archive: between the block after its index (as an edit in place
 // keeps it) and its first data, and after that covered by no entry's data.
 uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index);

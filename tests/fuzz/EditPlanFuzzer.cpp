@@ -181,6 +181,26 @@ void CheckReplacementsInPlace(const uint8_t* data, size_t size, ArchiveFormat fo
     Check(fast.regionBytes == general.regionBytes);
 }
 
+// The unused count, which merges the runs of rising data offsets, against a byte-by-byte count
+// of what no entry's data covers after the first data; between the index and the first data it
+// may add what is not the block the index keeps.
+void CheckUnusedBytes(const uint8_t* data, size_t size, const ArchiveIndex& index)
+{
+    const ArchiveShape shape = DescribeArchiveShape(data, size, index, NameOrder::Unchecked);
+    std::vector<bool> covered(size, false);
+    for (int32_t i = 0; i < index.count; ++i) {
+        const ArchiveEntry& entry = index.entries[i];
+        if (uint64_t(entry.offset) + entry.size <= size)
+            for (uint64_t at = entry.offset; at < uint64_t(entry.offset) + entry.size; ++at)
+                covered[static_cast<size_t>(at)] = true;
+    }
+    uint64_t uncovered = 0;
+    for (uint64_t at = shape.firstData; at < size; ++at)
+        uncovered += covered[static_cast<size_t>(at)] ? 0 : 1;
+    const uint64_t unused = UnusedArchiveBytes(data, size, index);
+    Check(unused >= uncovered && unused - uncovered <= shape.firstData - shape.indexEnd);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > kMaxInput)
@@ -191,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IndexOutcome::Read)
         return 0;
 
+    CheckUnusedBytes(data, size, index);
     const ArchiveEdit edit = PickEdit(data, size, index);
     EditLayout layout;
     std::string problem;
