@@ -205,6 +205,16 @@ void FindGapsAmong(CGapFinder& finder, size_t count, const Kept& kept)
         finder.Add(run.range.offset, run.range.size);
 }
 
+bool WithinTheFormat(uint64_t offset, uint64_t size, std::string& problem)
+{
+    if (offset + size > kMaxArchiveSize) {
+        problem = "would be " + std::to_string(offset + size) +
+                  " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
+        return false;
+    }
+    return true;
+}
+
 // Where `size` bytes of new data go: the first gap they fit, else the end (`tail`, moved on).
 // False when that reaches 4 GiB.
 bool PlaceData(std::vector<Gap>& gaps, uint64_t& tail, uint64_t size, uint64_t& offset,
@@ -219,12 +229,74 @@ bool PlaceData(std::vector<Gap>& gaps, uint64_t& tail, uint64_t size, uint64_t& 
     } else {
         tail += size;
     }
-    if (offset + size > kMaxArchiveSize) {
-        problem = "would be " + std::to_string(offset + size) +
-                  " bytes, and archives stop short of 4 GiB (4294967296 bytes)";
-        return false;
+    return WithinTheFormat(offset, size, problem);
+}
+
+// The ranges of the old file that the moving entries are copied from, sorted and merged.
+// Nothing lands on them until every moving entry is copied.
+class CCopiedFrom
+{
+public:
+    void Add(uint64_t offset, uint64_t size)
+    {
+        if (size > 0)
+            m_ranges.push_back({offset, size});
     }
-    return true;
+
+    void Finish()
+    {
+        std::sort(m_ranges.begin(), m_ranges.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+        std::vector<ByteRange> merged;
+        for (const ByteRange& range : m_ranges) {
+            if (!merged.empty() && range.offset <= merged.back().offset + merged.back().size)
+                merged.back().size = std::max(merged.back().offset + merged.back().size,
+                                              range.offset + range.size) - merged.back().offset;
+            else
+                merged.push_back(range);
+        }
+        m_ranges.swap(merged);
+    }
+
+    // The first place at or after `at` where `size` bytes meet none of the ranges.
+    uint64_t ClearFrom(uint64_t at, uint64_t size) const
+    {
+        auto range = std::upper_bound(m_ranges.begin(), m_ranges.end(), at,
+                                      [](uint64_t a, const ByteRange& r) { return a < r.offset + r.size; });
+        for (; range != m_ranges.end() && range->offset < at + size; ++range)
+            at = std::max(at, range->offset + range->size);
+        return at;
+    }
+
+private:
+    std::vector<ByteRange> m_ranges;
+};
+
+// Where `size` bytes of a moving entry go: the first gap where they fit clear of every range
+// the moving entries are copied from, else the first such place at the end (the space skipped
+// there becomes a gap, for new data). False when that reaches 4 GiB.
+bool PlaceMovedData(std::vector<Gap>& gaps, uint64_t& tail, const CCopiedFrom& copiedFrom,
+                    uint64_t size, uint64_t& offset, std::string& problem)
+{
+    for (auto gap = gaps.begin(); gap != gaps.end(); ++gap) {
+        if (gap->size < size)
+            continue;
+        const uint64_t end = gap->offset + gap->size;
+        const uint64_t at = copiedFrom.ClearFrom(gap->offset, size);
+        if (at + size > end)
+            continue;
+        offset = at;
+        const Gap after{at + size, end - at - size};
+        gap->size = at - gap->offset;
+        if (after.size > 0)
+            gaps.insert(gap + 1, after);
+        return WithinTheFormat(offset, size, problem);
+    }
+    offset = copiedFrom.ClearFrom(tail, size);
+    if (offset > tail)
+        gaps.push_back({tail, offset - tail});
+    tail = offset + size;
+    return WithinTheFormat(offset, size, problem);
 }
 
 bool FitsTheFormat(const InPlaceLayout& layout, size_t count, std::string& problem)
@@ -251,10 +323,11 @@ void FinishLayout(CChangedBytes& changed, uint64_t dataStart, uint64_t regionEnd
         layout.unusedBytes += gap.size;
 }
 
-void SortPlacedInFileOrder(InPlaceLayout& layout)
+void SortPlacedInWriteOrder(InPlaceLayout& layout)
 {
-    std::sort(layout.placed.begin(), layout.placed.end(),
-              [](const PlacedData& a, const PlacedData& b) { return a.offset < b.offset; });
+    std::sort(layout.placed.begin(), layout.placed.end(), [](const PlacedData& a, const PlacedData& b) {
+        return a.moved != b.moved ? a.moved : a.offset < b.offset;
+    });
 }
 
 }  // namespace
@@ -314,16 +387,27 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     });
     std::vector<Gap>& gaps = finder.Gaps();
     uint64_t tail = finder.Tail();
-    for (const size_t i : toPlace) {
-        uint64_t offset = 0;
-        if (!PlaceData(gaps, tail, edit.entries[i].size, offset, problem))
-            return false;
-        layout.offsets[i] = static_cast<uint32_t>(offset);
-        layout.placed.push_back({i, offset});
+    // The moving entries first, clear of what any of them is copied from; then the new data.
+    CCopiedFrom copiedFrom;
+    for (const size_t i : toPlace)
         if (edit.entries[i].fromArchive)
-            ++layout.moved;
+            copiedFrom.Add(edit.entries[i].sourceOffset, edit.entries[i].size);
+    copiedFrom.Finish();
+    for (const bool moving : {true, false}) {
+        for (const size_t i : toPlace) {
+            const EditedEntry& entry = edit.entries[i];
+            if (entry.fromArchive != moving)
+                continue;
+            uint64_t offset = 0;
+            if (moving ? !PlaceMovedData(gaps, tail, copiedFrom, entry.size, offset, problem)
+                       : !PlaceData(gaps, tail, entry.size, offset, problem))
+                return false;
+            layout.offsets[i] = static_cast<uint32_t>(offset);
+            layout.placed.push_back({i, offset, moving});
+            layout.moved += moving ? 1 : 0;
+        }
     }
-    SortPlacedInFileOrder(layout);
+    SortPlacedInWriteOrder(layout);
     layout.length = std::max(length, tail);
     if (!FitsTheFormat(layout, count, problem))
         return false;
@@ -425,16 +509,27 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
     });
     std::vector<Gap>& gaps = finder.Gaps();
     uint64_t tail = finder.Tail();
-    for (Moved& data : toPlace) {
-        if (!PlaceData(gaps, tail, data.size, data.offset, problem))
-            return false;
-        layout.placed.push_back({data.entry, data.offset});
-        if (data.entry < count && !replaced[data.entry])
-            ++layout.moved;
-        firstData = std::min(firstData, data.offset);
-        lowestData = std::min(lowestData, data.offset);
+    // The moving entries first, clear of what any of them is copied from; then the new data.
+    const auto moving = [&](const Moved& data) { return data.entry < count && !replaced[data.entry]; };
+    CCopiedFrom copiedFrom;
+    for (const Moved& data : toPlace)
+        if (moving(data))
+            copiedFrom.Add(index.entries[data.entry].offset, data.size);
+    copiedFrom.Finish();
+    for (const bool movingNow : {true, false}) {
+        for (Moved& data : toPlace) {
+            if (moving(data) != movingNow)
+                continue;
+            if (movingNow ? !PlaceMovedData(gaps, tail, copiedFrom, data.size, data.offset, problem)
+                          : !PlaceData(gaps, tail, data.size, data.offset, problem))
+                return false;
+            layout.placed.push_back({data.entry, data.offset, movingNow});
+            layout.moved += movingNow ? 1 : 0;
+            firstData = std::min(firstData, data.offset);
+            lowestData = std::min(lowestData, data.offset);
+        }
     }
-    SortPlacedInFileOrder(layout);
+    SortPlacedInWriteOrder(layout);
     layout.length = std::max(length, tail);
     if (!FitsTheFormat(layout, total, problem))
         return false;

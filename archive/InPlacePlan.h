@@ -24,13 +24,18 @@ struct PlacedData
 {
     size_t entry = 0;       // in EditLayout::entries
     uint64_t offset = 0;    // its new place
+    bool moved = false;     // an old entry's bytes, copied from where the archive has them now
 };
 
 struct InPlaceLayout
 {
     std::vector<uint32_t> offsets;    // each entry's data offset, in EditLayout::entries order
-    std::vector<PlacedData> placed;   // the data to write, in file order
-    size_t moved = 0;                 // old entries among `placed`
+    // The data to write, in the order to write it: first the old entries that move, then the
+    // new data, each group in file order. No moved entry lands on bytes that any moved entry is
+    // copied from, so each is copied whole before anything is written over its old place;
+    // new data may then take those places.
+    std::vector<PlacedData> placed;
+    size_t moved = 0;                 // old entries among `placed`, which come first
     // The ranges of the new header, index, block and zeros over what is left of the old index
     // that differ from the old file, which alone are written, and their new bytes one range
     // after another.

@@ -9,25 +9,63 @@
 
 #include <algorithm>
 
-std::vector<ByteRange> OverwrittenRanges(const InPlaceLayout& layout,
-                                         const std::vector<DataPiece>& placed, uint64_t oldLength)
+namespace {
+
+// `ranges` sorted, without empty ones, joined where they touch or overlap, and cut off at `limit`.
+std::vector<ByteRange> Merged(std::vector<ByteRange> ranges, uint64_t limit = UINT64_MAX)
 {
-    std::vector<ByteRange> ranges = layout.regionWrites;
-    for (size_t i = 0; i < layout.placed.size(); ++i)
-        ranges.push_back({layout.placed[i].offset, placed[i].size});
     std::sort(ranges.begin(), ranges.end(),
               [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
     std::vector<ByteRange> merged;
     for (const ByteRange& range : ranges) {
-        if (range.offset >= oldLength || range.size == 0)
+        if (range.offset >= limit || range.size == 0)
             continue;
-        const uint64_t end = std::min(range.offset + range.size, oldLength);
+        const uint64_t end = std::min(range.offset + range.size, limit);
         if (!merged.empty() && range.offset <= merged.back().offset + merged.back().size)
             merged.back().size = std::max(merged.back().offset + merged.back().size, end) - merged.back().offset;
         else
             merged.push_back({range.offset, end - range.offset});
     }
     return merged;
+}
+
+bool ReadsTheArchive(const DataPiece& piece)
+{
+    return !piece.path && !piece.packer && !piece.archive;
+}
+
+}  // namespace
+
+std::vector<ByteRange> OverwrittenRanges(const InPlaceLayout& layout,
+                                         const std::vector<DataPiece>& placed, uint64_t oldLength)
+{
+    std::vector<ByteRange> ranges = layout.regionWrites;
+    for (size_t i = 0; i < layout.placed.size(); ++i)
+        ranges.push_back({layout.placed[i].offset, placed[i].size});
+    return Merged(std::move(ranges), oldLength);
+}
+
+bool CopiesBeforeOverwriting(const InPlaceLayout& layout, const std::vector<DataPiece>& placed)
+{
+    std::vector<ByteRange> sources;
+    size_t copies = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (!ReadsTheArchive(placed[i]))
+            continue;
+        if (i != copies++)
+            return false;  // a copy after a write of other data
+        sources.push_back({placed[i].offset, placed[i].size});
+    }
+    sources = Merged(std::move(sources));
+    for (size_t i = 0; i < copies; ++i) {
+        const uint64_t start = layout.placed[i].offset;
+        const uint64_t end = start + placed[i].size;
+        const auto after = std::upper_bound(sources.begin(), sources.end(), start,
+                                            [](uint64_t at, const ByteRange& r) { return at < r.offset + r.size; });
+        if (placed[i].size > 0 && after != sources.end() && after->offset < end)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -91,6 +129,8 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
     if (!StillAsOpened(target, archive, error))
         return fail(target + ": " + error);
 
+    if (!CopiesBeforeOverwriting(layout, placed))
+        return fail(target + ": the edit would write over data it has yet to copy");
     const uint64_t oldLength = archive.mapping.Length();
     const std::string journal = JournalPathOf(target);
     if (!WriteEditJournal(journal, archive.mapping.Data(), oldLength, layout.length,

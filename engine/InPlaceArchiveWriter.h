@@ -22,6 +22,11 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
                                     const std::vector<DataPiece>& placed,
                                     IOperationCallback& callback);
 
+// True when the pieces that copy bytes of the archive itself come first, and none of them lands
+// on bytes that any of them is copied from: written in order, the edit then never writes over
+// data it has yet to read. WriteArchiveInPlace refuses a layout for which this is false.
+bool CopiesBeforeOverwriting(const InPlaceLayout& layout, const std::vector<DataPiece>& placed);
+
 // The ranges the edit overwrites inside the archive's old length: the data it places there
 // and the changed parts of the header and index, sorted and merged.
 std::vector<ByteRange> OverwrittenRanges(const InPlaceLayout& layout,

@@ -34,11 +34,12 @@ TEST_F(FaultTest, AFullVolumeLeavesTheArchiveAsItWasAndNoTemporaryFile)
         GTEST_SKIP() << why;
     MoveWorkTo(volume + "/" + SanitizedTestName());
 
-    // 24 KiB archive and 24 KiB of new data on a 64 KiB volume: a 48 KiB archive cannot fit.
+    // A 20 KiB archive and 26 KiB of data to replace its small entry with, on a 64 KiB volume:
+    // the 46 KiB archive it would become cannot fit.
     ArchiveBuilder archive;
-    archive.Signature("BIG4").Add("old.bin", GeneratedBytes(24 << 10, 1));
+    archive.Signature("BIG4").Add("old.bin", GeneratedBytes(20 << 10, 1)).Add("new.bin", GeneratedBytes(100, 3));
     WriteArchive(archive);
-    WriteFile("new.bin", GeneratedBytes(24 << 10, 2));
+    WriteFile("new.bin", GeneratedBytes(26 << 10, 2));
     const std::string before = ReadFile("test.hog");
 
     // In place the edit is rolled back (or never begins: its journal does not fit); written

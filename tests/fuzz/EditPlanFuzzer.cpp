@@ -90,9 +90,10 @@ ArchiveIndex ReadBack(const std::string& image, ArchiveFormat format, const Edit
     return back;
 }
 
-// The same edit made in place over a copy of the input: the copy read back holds every entry
-// with its bytes (kept ones where they were), no two entries' data overlap where the old ones
-// did not, and the header words are as other tools write them.
+// The same edit made in place over a copy of the input, one write after another in the order
+// the layout gives (a moved entry copied from the copy as it stands by then, as the writer
+// copies it from the file): the copy read back holds every entry with the bytes it had in the
+// input, and the header words are as other tools write them.
 void CheckInPlace(const uint8_t* data, size_t size, ArchiveFormat format, const EditLayout& layout)
 {
     InPlaceLayout inPlace;
@@ -110,9 +111,10 @@ void CheckInPlace(const uint8_t* data, size_t size, ArchiveFormat format, const 
         const EditedEntry& entry = layout.entries[placed.entry];
         Check(placed.offset == inPlace.offsets[placed.entry]);
         Check(placed.offset + entry.size <= inPlace.length);
+        Check(placed.moved == entry.fromArchive);
         if (entry.fromArchive)
             image.replace(static_cast<size_t>(placed.offset), static_cast<size_t>(entry.size),
-                          reinterpret_cast<const char*>(data) + entry.sourceOffset, static_cast<size_t>(entry.size));
+                          image.substr(entry.sourceOffset, static_cast<size_t>(entry.size)));
         else
             image.replace(static_cast<size_t>(placed.offset), static_cast<size_t>(entry.size),
                           static_cast<size_t>(entry.size), AdditionByte(entry.source));

@@ -1,0 +1,349 @@
+#include "RandomEdits.h"
+
+#include "ArchiveReadBack.h"
+
+#include "engine/CreateArchive.h"
+#include "engine/EditArchive.h"
+#include "engine/OpenedArchive.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CErrors : public IOperationCallback
+{
+public:
+    void OnMessage(MessageKind kind, const std::string& text) override
+    {
+        if (kind == MessageKind::Error)
+            errors += (errors.empty() ? "" : "; ") + text;
+    }
+    std::string errors;
+};
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Succeeded(OperationStatus status, const CErrors& callback, std::string& failure)
+{
+    if (status == OperationStatus::Done && callback.errors.empty())
+        return true;
+    failure = "the engine refused: " + (callback.errors.empty() ? std::string("no reason given") : callback.errors);
+    return false;
+}
+
+// An entry name of `model` or of `others` that is a folder of `name`, or has it as a folder.
+bool ClashesAsFolder(const std::string& name, const ArchiveModel& model, const std::vector<std::string>& others)
+{
+    const auto clash = [&](const std::string& other) {
+        const auto below = [](const std::string& a, const std::string& b) {
+            return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '\\';
+        };
+        return below(name, other) || below(other, name);
+    };
+    for (const auto& entry : model)
+        if (clash(entry.first))
+            return true;
+    return std::any_of(others.begin(), others.end(), clash);
+}
+
+}  // namespace
+
+bool ImageHoldsModel(const std::string& bytes, const ArchiveModel& model, std::string& failure)
+{
+    ArchiveImage image;
+    if (!ReadArchiveImage(bytes, image, failure))
+        return false;
+    if (image.lengthWord != bytes.size()) {
+        failure = "the header gives the length " + std::to_string(image.lengthWord) + ", the file has " +
+                  std::to_string(bytes.size());
+        return false;
+    }
+    // Data of two entries in one place: one of them was written over the other.
+    std::vector<const ArchiveImageEntry*> byOffset;
+    for (const ArchiveImageEntry& entry : image.entries)
+        if (entry.size > 0)
+            byOffset.push_back(&entry);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const ArchiveImageEntry* a, const ArchiveImageEntry* b) { return a->offset < b->offset; });
+    for (size_t i = 1; i < byOffset.size(); ++i)
+        if (uint64_t(byOffset[i - 1]->offset) + byOffset[i - 1]->size > byOffset[i]->offset) {
+            failure = byOffset[i - 1]->name + " and " + byOffset[i]->name + " share bytes";
+            return false;
+        }
+    for (const ArchiveImageEntry& entry : image.entries)
+        if (entry.size > 0 && entry.offset < image.indexEnd) {
+            failure = entry.name + ": data inside the index";
+            return false;
+        }
+    std::map<std::string, std::string> files;
+    if (!UnpackedContents(image, files, failure))
+        return false;
+    for (const auto& want : model) {
+        const auto got = files.find(want.first);
+        if (got == files.end()) {
+            failure = want.first + ": missing";
+            return false;
+        }
+        if (got->second != want.second.bytes) {
+            size_t at = 0;
+            while (at < got->second.size() && at < want.second.bytes.size() && got->second[at] == want.second.bytes[at])
+                ++at;
+            failure = want.first + ": differs from byte " + std::to_string(at) + " (" +
+                      std::to_string(got->second.size()) + " bytes, want " + std::to_string(want.second.bytes.size()) + ")";
+            return false;
+        }
+    }
+    for (const ArchiveImageEntry& entry : image.entries) {
+        const auto want = model.find(entry.name);
+        if (want == model.end()) {
+            failure = entry.name + ": not in the model";
+            return false;
+        }
+        if (want->second.storedPlain && entry.stored != want->second.bytes) {
+            failure = entry.name + ": stored packed, and it was to be stored as it is";
+            return false;
+        }
+    }
+    return true;
+}
+
+CRandomEdits::CRandomEdits(std::string folder, IEditChoices& choices)
+    : m_folder(std::move(folder)), m_choices(choices)
+{
+}
+
+std::string CRandomEdits::NewName()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
+    static const char* const kKinds[] = {".ini", ".tga", ".dds", ".wav", ".map", ".str", ".w3d", ""};
+    // Lengths of every size, so the index grows by a little and by a lot.
+    const uint32_t length = 1 + (m_choices.Below(4) == 0 ? m_choices.Below(120) : m_choices.Below(12));
+    std::string name;
+    const uint32_t folders = m_choices.Below(3);
+    for (uint32_t f = 0; f < folders; ++f)
+        name += std::string(1, kLetters[m_choices.Below(26)]) + kLetters[m_choices.Below(26)] + "\\";
+    for (uint32_t i = 0; i < length; ++i)
+        name += kLetters[m_choices.Below(sizeof kLetters - 1)];
+    return name + kKinds[m_choices.Below(8)];
+}
+
+std::string CRandomEdits::NewBytes()
+{
+    uint32_t size = 0;
+    switch (m_choices.Below(8)) {
+    case 0: size = 0; break;
+    case 1: size = 1 + m_choices.Below(16); break;
+    case 2: case 3: size = 1 + m_choices.Below(600); break;
+    case 4: case 5: size = 600 + m_choices.Below(6000); break;
+    case 6: size = 6000 + m_choices.Below(40000); break;
+    default: size = 100000 + m_choices.Below(100000); break;
+    }
+    std::string bytes;
+    bytes.reserve(size);
+    const uint32_t seed = m_choices.Below(1u << 30);
+    std::minstd_rand random(seed + 1);
+    if (m_choices.Below(2) == 0) {
+        // INI text with Windows line ends: packs well.
+        while (bytes.size() < size)
+            bytes += "[Object" + std::to_string(random() % 50) + "]\r\nValue = " + std::to_string(random() % 1000) + "\r\n";
+        bytes.resize(size);
+    } else {
+        for (uint32_t i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>(random()));
+    }
+    // A file that starts as a RefPack stream does is read back as one: none of these does.
+    if (bytes.size() > 1 && static_cast<unsigned char>(bytes[1]) == 0xFB)
+        bytes[1] = 'x';
+    return bytes;
+}
+
+std::string CRandomEdits::WriteSource(const std::string& name, const std::string& bytes)
+{
+    const std::string staging = m_folder + "/sources/" + std::to_string(m_step);
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const fs::path path = fs::path(staging) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return staging;
+}
+
+bool CRandomEdits::Start(std::string& failure)
+{
+    fs::remove_all(m_folder + "/sources");
+    const uint32_t files = 1 + m_choices.Below(8);
+    std::vector<std::string> names;
+    std::string staging;
+    for (uint32_t i = 0; i < files; ++i) {
+        const std::string name = NewName();
+        if (m_model.count(name) || ClashesAsFolder(name, m_model, names))
+            continue;
+        ModelEntry entry{NewBytes(), true};
+        staging = WriteSource(name, entry.bytes);
+        m_model[name] = std::move(entry);
+        names.push_back(name);
+    }
+    CreateRequest request;
+    request.target = ArchivePath();
+    request.sources = {staging};
+    request.format = m_choices.Below(2) ? ArchiveFormat::Big4 : ArchiveFormat::Bigf;
+    request.compress = m_choices.Below(2) == 0;
+    if (request.compress)
+        for (auto& entry : m_model)
+            entry.second.storedPlain = false;
+    CErrors callback;
+    if (!Succeeded(CreateArchive(request, callback), callback, failure))
+        return false;
+    ++m_step;
+    return ImageHoldsModel(Contents(ArchivePath()), m_model, failure);
+}
+
+ChosenEdit CRandomEdits::Choose()
+{
+    ChosenEdit edit;
+    edit.after = m_model;
+    std::vector<std::string> names;
+    for (const auto& entry : m_model)
+        names.push_back(entry.first);
+    const auto pick = [&]() { return names[m_choices.Below(static_cast<uint32_t>(names.size()))]; };
+    const bool rewrite = m_choices.Below(6) == 0;
+    const std::string path = ArchivePath();
+    const uint32_t kind = names.empty() ? 0 : m_choices.Below(10);
+
+    if (kind <= 4) {
+        // Additions and replacements, through `add` as the command line makes them.
+        AddRequest request;
+        request.compress = m_choices.Below(3) == 0;
+        request.rewrite = rewrite;
+        const uint32_t count = 1 + m_choices.Below(3);
+        std::vector<std::string> chosen;
+        std::string staging;
+        for (uint32_t i = 0; i < count; ++i) {
+            const bool replace = !names.empty() && (kind >= 3 || m_choices.Below(3) == 0);
+            const std::string name = replace ? pick() : NewName();
+            if (std::find(chosen.begin(), chosen.end(), name) != chosen.end() ||
+                (!replace && (m_model.count(name) || ClashesAsFolder(name, m_model, chosen))))
+                continue;
+            std::string bytes;
+            if (replace) {
+                // Bigger, smaller, the same size, or empty.
+                const std::string& old = m_model.at(name).bytes;
+                switch (m_choices.Below(4)) {
+                case 0: bytes = NewBytes(); break;
+                case 1: bytes = NewBytes().substr(0, old.size() / 2); break;
+                case 2: bytes = NewBytes(); bytes.resize(old.size(), 'r'); break;
+                default: bytes = old + NewBytes(); break;
+                }
+                if (bytes.size() > 1 && static_cast<unsigned char>(bytes[1]) == 0xFB)
+                    bytes[1] = 'x';
+            } else {
+                bytes = NewBytes();
+            }
+            staging = WriteSource(name, bytes);
+            edit.after[name] = {bytes, !request.compress};
+            chosen.push_back(name);
+            edit.what += std::string(edit.what.empty() ? "" : ", ") + (replace ? "replace " : "add ") + name +
+                         " (" + std::to_string(bytes.size()) + " bytes)";
+        }
+        if (request.compress && !chosen.empty())
+            edit.what += ", packed";
+        request.sources = {staging};
+        edit.run = [path, request](std::string& failure) {
+            COpenedArchive archive;
+            std::string reason;
+            if (!OpenArchiveForReading(path, archive, reason)) {
+                failure = "cannot open: " + reason;
+                return false;
+            }
+            CErrors callback;
+            return Succeeded(AddToArchive(path, archive, request, callback).status, callback, failure);
+        };
+    } else {
+        ArchiveEdit archiveEdit;
+        archiveEdit.rewrite = rewrite;
+        std::vector<std::string> deleted;
+        std::vector<std::pair<std::string, std::string>> renamed;
+        if (kind <= 6) {
+            const uint32_t count = 1 + m_choices.Below(2);
+            for (uint32_t i = 0; i < count; ++i) {
+                const std::string name = pick();
+                if (!edit.after.count(name))
+                    continue;
+                edit.after.erase(name);
+                deleted.push_back(name);
+                edit.what += std::string(edit.what.empty() ? "" : ", ") + "delete " + name;
+            }
+        } else if (kind <= 8) {
+            const std::string from = pick();
+            std::string to = m_choices.Below(2) ? from + "_" + NewName() : NewName();
+            if (m_choices.Below(2) && from.size() > 2)
+                to = from.substr(0, 1 + m_choices.Below(static_cast<uint32_t>(from.size() - 1)));
+            while (!to.empty() && to.back() == '\\')
+                to.pop_back();
+            edit.after.erase(from);
+            if (!to.empty() && !edit.after.count(to) && !ClashesAsFolder(to, edit.after, {}) && to != from) {
+                edit.after[to] = m_model.at(from);
+                renamed.push_back({from, to});
+                edit.what = "rename " + from + " to " + to;
+            } else {
+                edit.after = m_model;
+            }
+        } else {
+            archiveEdit.rewrite = true;
+            edit.what = "compact";
+        }
+        if (archiveEdit.rewrite && edit.what != "compact")
+            edit.what += ", written anew";
+        edit.run = [path, archiveEdit, deleted, renamed](std::string& failure) mutable {
+            COpenedArchive archive;
+            std::string reason;
+            if (!OpenArchiveForReading(path, archive, reason)) {
+                failure = "cannot open: " + reason;
+                return false;
+            }
+            // The entries by their place in the index as the archive has it now.
+            for (int32_t i = 0; i < archive.index.count; ++i) {
+                const std::string name = archive.index.entries[i].name;
+                if (std::find(deleted.begin(), deleted.end(), name) != deleted.end())
+                    archiveEdit.deletions.push_back(i);
+                for (const auto& rename : renamed)
+                    if (rename.first == name)
+                        archiveEdit.renames.push_back({i, rename.second});
+            }
+            CErrors callback;
+            return Succeeded(ApplyArchiveEdit(path, archive, archiveEdit, nullptr, callback).status, callback,
+                             failure);
+        };
+    }
+    if (edit.what.empty())
+        edit.what = "nothing";
+    return edit;
+}
+
+bool CRandomEdits::Step(std::string& failure)
+{
+    const ChosenEdit edit = Choose();
+    ++m_step;
+    if (edit.what == "nothing")
+        return true;
+    if (!edit.run(failure)) {
+        failure = "step " + std::to_string(m_step) + " (" + edit.what + "): " + failure;
+        return false;
+    }
+    Accept(edit);
+    if (!ImageHoldsModel(Contents(ArchivePath()), m_model, failure)) {
+        failure = "step " + std::to_string(m_step) + " (" + edit.what + "): " + failure;
+        return false;
+    }
+    fs::remove_all(m_folder + "/sources");
+    return true;
+}
