@@ -1,9 +1,11 @@
 // Every kind of edit, and create, cut off by a power failure at every point: each state the
 // disk could hold then (PowerCutModel) is built in a folder of its own, recovered as the next
-// command that opens the archive recovers it, and must hold exactly the old archive or exactly
-// the new one, byte for byte, and nothing beside it; once the operation has returned, exactly
-// the new one. Then the same with a flush, the journal or the folder flushes left out of the
-// record, which must show torn archives.
+// command that opens the archive recovers it, and must hold exactly the old archive, byte for
+// byte, or an archive that holds the entries the edit was to leave, as the test's own reader
+// reads it and as the test says they should be (never as the writer wrote them), and nothing
+// beside it; once the operation has returned, the new entries. Random edits (RandomEdits.h)
+// go through the same. Then the same with a flush, the journal or the folder flushes left
+// out of the record, which must show torn archives.
 //
 // Built on POSIX only, where the file services record their events.
 //
@@ -11,6 +13,7 @@
 // scripts/power-cut-long.sh runs it with many more.
 #include "EngineFixture.h"
 #include "PowerCutModel.h"
+#include "RandomEdits.h"
 
 #include "engine/CreateArchive.h"
 #include "engine/EditArchive.h"
@@ -91,12 +94,12 @@ public:
         return log.Events();
     }
 
-    // Builds every state of `events` in state/, recovers it and compares it.
+    // Builds every state of `events` in state/, recovers it and compares it with the old
+    // archive and with `wanted`, the entries the operation was to leave.
     Outcome Check(const FolderImage& before, const std::vector<FileEvent>& events,
-                  int randomStates) const
+                  const ArchiveModel& wanted, int randomStates) const
     {
         const std::string old = before.count("a.big") ? before.at("a.big") : std::string();
-        const std::string changed = Contents(Archive());
         const CPowerCutModel model(Path("work"), before);
         std::mt19937 random(20261217);
         Outcome outcome;
@@ -115,7 +118,9 @@ public:
                 for (const auto& file : fs::directory_iterator(state))
                     after[file.path().filename().string()] = Contents(file.path().string());
                 const bool isOld = old.empty() ? after.empty() : after == FolderImage{{"a.big", old}};
-                const bool isNew = after == FolderImage{{"a.big", changed}};
+                std::string why;
+                const bool isNew = after.size() == 1 && after.count("a.big") &&
+                                   ImageHoldsModel(after.at("a.big"), wanted, why);
                 const bool returned = count == events.size();
                 if ((returned && isNew) || (!returned && (isOld || isNew)))
                     continue;
@@ -123,7 +128,10 @@ public:
                     std::string files;
                     for (const auto& file : after)
                         files += " " + file.first + " (" + std::to_string(file.second.size()) + " bytes" +
-                                 (file.first == "a.big" && file.second == old ? ", the old archive" : "") + ")";
+                                 (file.first == "a.big" && file.second == old ? ", the old archive"
+                                  : file.first == "a.big"                     ? ", " + why
+                                                                              : std::string()) +
+                                 ")";
                     outcome.failures.push_back("after event " + std::to_string(count) + " of " +
                                                std::to_string(events.size()) + ", state " +
                                                std::to_string(variant) + ":" + files);
@@ -170,7 +178,18 @@ struct EditCase
     const char* name;
     bool inPlace;  // the path the edit is meant to take
     std::function<EditResult(PowerCut&)> run;
+    std::function<void(ArchiveModel&)> expect;  // what it does to FiveEntries' entries
 };
+
+// The entries of FiveEntries, as the test wrote them.
+ArchiveModel FiveEntriesModel()
+{
+    ArchiveModel model;
+    const ArchiveBuilder builder = PowerCut::FiveEntries();
+    for (size_t i = 0; i < builder.EntryCount(); ++i)
+        model[builder.EntryName(i)] = {builder.EntryData(i), true};
+    return model;
+}
 
 void PrintTo(const EditCase& edit, std::ostream* out)
 {
@@ -189,9 +208,10 @@ TEST_P(PowerCutDuringEdit, LeavesTheOldArchiveOrTheNewOneAndNothingBeside)
     const std::vector<FileEvent> events = Record([&] { result = GetParam().run(*this); });
     ASSERT_EQ(result.status, OperationStatus::Done);
     EXPECT_EQ(result.inPlace, GetParam().inPlace);
-    ASSERT_NE(Contents(Archive()), before.at("a.big"));
+    ArchiveModel wanted = FiveEntriesModel();
+    GetParam().expect(wanted);
 
-    const Outcome outcome = Check(before, events, RandomStatesPerPoint());
+    const Outcome outcome = Check(before, events, wanted, RandomStatesPerPoint());
     EXPECT_THAT(outcome.failures, ::testing::IsEmpty());
     std::printf("%s: %zu events, %zu power-cut states checked\n", GetParam().name, events.size(),
                 outcome.states);
@@ -199,45 +219,67 @@ TEST_P(PowerCutDuringEdit, LeavesTheOldArchiveOrTheNewOneAndNothingBeside)
 
 const EditCase kEditCases[] = {
     {"replace with bigger data", true,
-     [](PowerCut& t) { return t.Add({t.Source("b.txt", GeneratedBytes(2600, 9))}); }},
+     [](PowerCut& t) { return t.Add({t.Source("b.txt", GeneratedBytes(2600, 9))}); },
+     [](ArchiveModel& m) { m["b.txt"] = {GeneratedBytes(2600, 9), true}; }},
     {"replace with smaller data", true,
-     [](PowerCut& t) { return t.Add({t.Source("d.dat", GeneratedBytes(900, 9))}); }},
+     [](PowerCut& t) { return t.Add({t.Source("d.dat", GeneratedBytes(900, 9))}); },
+     [](ArchiveModel& m) { m["d.dat"] = {GeneratedBytes(900, 9), true}; }},
     {"replace with data of the same size", true,
-     [](PowerCut& t) { return t.Add({t.Source("b.txt", GeneratedBytes(1500, 9))}); }},
+     [](PowerCut& t) { return t.Add({t.Source("b.txt", GeneratedBytes(1500, 9))}); },
+     [](ArchiveModel& m) { m["b.txt"] = {GeneratedBytes(1500, 9), true}; }},
     {"add, the index growing into the data", true,
-     [](PowerCut& t) { return t.Add({t.Source("ab.txt", GeneratedBytes(1100, 9))}); }},
+     [](PowerCut& t) { return t.Add({t.Source("ab.txt", GeneratedBytes(1100, 9))}); },
+     [](ArchiveModel& m) { m["ab.txt"] = {GeneratedBytes(1100, 9), true}; }},
+    {"add a small file, the index growing over the first entry", true,
+     [](PowerCut& t) { return t.Add({t.Source("x.txt", GeneratedBytes(11, 9))}); },
+     [](ArchiveModel& m) { m["x.txt"] = {GeneratedBytes(11, 9), true}; }},
     {"delete", true,
      [](PowerCut& t) {
          ArchiveEdit edit;
          edit.deletions = {2};
          return t.Edit(edit);
-     }},
+     },
+     [](ArchiveModel& m) { m.erase("c.txt"); }},
     {"rename longer", true,
      [](PowerCut& t) {
          ArchiveEdit edit;
          edit.renames = {{4, "sounds\\a much longer name.txt"}};
          return t.Edit(edit);
+     },
+     [](ArchiveModel& m) {
+         m["sounds\\a much longer name.txt"] = m.at("e.txt");
+         m.erase("e.txt");
      }},
     {"rename shorter", true,
      [](PowerCut& t) {
          ArchiveEdit edit;
          edit.renames = {{3, "d"}};
          return t.Edit(edit);
+     },
+     [](ArchiveModel& m) {
+         m["d"] = m.at("d.dat");
+         m.erase("d.dat");
      }},
     {"replace written anew", false,
-     [](PowerCut& t) { return t.Add({t.Source("b.txt", GeneratedBytes(2600, 9))}, true); }},
+     [](PowerCut& t) { return t.Add({t.Source("b.txt", GeneratedBytes(2600, 9))}, true); },
+     [](ArchiveModel& m) { m["b.txt"] = {GeneratedBytes(2600, 9), true}; }},
     {"compaction", false,
      [](PowerCut& t) {
          ArchiveEdit edit;
          edit.deletions = {1};
          edit.rewrite = true;
          return t.Edit(edit);
-     }},
+     },
+     [](ArchiveModel& m) { m.erase("b.txt"); }},
     {"an edit that would leave too much unused space", false,
      [](PowerCut& t) {
          ArchiveEdit edit;
          edit.deletions = {1, 3};
          return t.Edit(edit);
+     },
+     [](ArchiveModel& m) {
+         m.erase("b.txt");
+         m.erase("d.dat");
      }},
 };
 
@@ -264,11 +306,40 @@ TEST_F(PowerCut, DuringCreateLeavesNoArchiveOrTheWholeOne)
         RecordingCallback callback;
         const std::vector<FileEvent> events = Record([&] { status = CreateArchive(request, callback); });
         ASSERT_EQ(status, OperationStatus::Done);
-        const Outcome outcome = Check(before, events, RandomStatesPerPoint());
+        const ArchiveModel wanted{{"x.txt", {GeneratedBytes(1800, 7), true}},
+                                  {"y.txt", {GeneratedBytes(600, 8), true}}};
+        const Outcome outcome = Check(before, events, wanted, RandomStatesPerPoint());
         EXPECT_THAT(outcome.failures, ::testing::IsEmpty());
         std::printf("create %s: %zu events, %zu power-cut states checked\n",
                     replacing ? "over an archive" : "anew", events.size(), outcome.states);
     }
+}
+
+// Random edits of every kind (RandomEdits.h), one after another on one archive, each cut off
+// at every point.
+TEST_F(PowerCut, DuringRandomEditsLeavesTheOldArchiveOrTheEditedEntries)
+{
+    CSeededChoices choices(20261218);
+    CRandomEdits run(Archive(), Path("sources"), choices);
+    std::string failure;
+    ASSERT_TRUE(run.Start(failure)) << failure;
+    size_t edits = 0, states = 0;
+    for (int i = 0; i < 30; ++i) {
+        const ChosenEdit edit = run.Choose();
+        if (!edit.run)
+            continue;
+        SCOPED_TRACE(edit.what);
+        const FolderImage before = Before();
+        bool done = false;
+        const std::vector<FileEvent> events = Record([&] { done = edit.run(failure); });
+        ASSERT_TRUE(done) << failure;
+        const Outcome outcome = Check(before, events, edit.after, 2);
+        ASSERT_THAT(outcome.failures, ::testing::IsEmpty());
+        run.Accept(edit);
+        ++edits;
+        states += outcome.states;
+    }
+    std::printf("%zu random edits, %zu power-cut states checked\n", edits, states);
 }
 
 // Each safeguard taken out of the record of an edit in place must show: the states the
@@ -280,7 +351,9 @@ TEST_F(PowerCut, WithoutAJournalFlushTheJournalOrTheFolderFlushesArchivesTear)
     const std::string replacement = Source("b.txt", GeneratedBytes(2600, 9));
     const std::vector<FileEvent> events = Record([&] { Add({replacement}); });
     const std::string journal = Archive() + ".journal";
-    ASSERT_TRUE(Check(before, events, 20).failures.empty());
+    ArchiveModel wanted = FiveEntriesModel();
+    wanted["b.txt"] = {GeneratedBytes(2600, 9), true};
+    ASSERT_TRUE(Check(before, events, wanted, 20).failures.empty());
 
     const struct
     {
@@ -299,7 +372,7 @@ TEST_F(PowerCut, WithoutAJournalFlushTheJournalOrTheFolderFlushesArchivesTear)
             if (!mutation.out(event))
                 mutated.push_back(event);
         ASSERT_LT(mutated.size(), events.size());
-        const Outcome outcome = Check(before, mutated, 20);
+        const Outcome outcome = Check(before, mutated, wanted, 20);
         EXPECT_FALSE(outcome.failures.empty());
         for (const std::string& failure : outcome.failures)
             std::printf("without %s: %s\n", mutation.left, failure.c_str());

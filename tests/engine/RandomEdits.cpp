@@ -116,8 +116,8 @@ bool ImageHoldsModel(const std::string& bytes, const ArchiveModel& model, std::s
     return true;
 }
 
-CRandomEdits::CRandomEdits(std::string folder, IEditChoices& choices)
-    : m_folder(std::move(folder)), m_choices(choices)
+CRandomEdits::CRandomEdits(std::string archive, std::string sources, IEditChoices& choices)
+    : m_archive(std::move(archive)), m_sources(std::move(sources)), m_choices(choices)
 {
 }
 
@@ -168,7 +168,7 @@ std::string CRandomEdits::NewBytes()
 
 std::string CRandomEdits::WriteSource(const std::string& name, const std::string& bytes)
 {
-    const std::string staging = m_folder + "/sources/" + std::to_string(m_step);
+    const std::string staging = m_sources + "/" + std::to_string(m_step);
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const fs::path path = fs::path(staging) / relative;
@@ -179,7 +179,7 @@ std::string CRandomEdits::WriteSource(const std::string& name, const std::string
 
 bool CRandomEdits::Start(std::string& failure)
 {
-    fs::remove_all(m_folder + "/sources");
+    fs::remove_all(m_sources);
     const uint32_t files = 1 + m_choices.Below(8);
     std::vector<std::string> names;
     std::string staging;
@@ -209,6 +209,8 @@ bool CRandomEdits::Start(std::string& failure)
 
 ChosenEdit CRandomEdits::Choose()
 {
+    ++m_step;
+    fs::remove_all(m_sources);
     ChosenEdit edit;
     edit.after = m_model;
     std::vector<std::string> names;
@@ -324,16 +326,17 @@ ChosenEdit CRandomEdits::Choose()
                              failure);
         };
     }
-    if (edit.what.empty())
+    if (edit.what.empty()) {
         edit.what = "nothing";
+        edit.run = nullptr;
+    }
     return edit;
 }
 
 bool CRandomEdits::Step(std::string& failure)
 {
     const ChosenEdit edit = Choose();
-    ++m_step;
-    if (edit.what == "nothing")
+    if (!edit.run)
         return true;
     if (!edit.run(failure)) {
         failure = "step " + std::to_string(m_step) + " (" + edit.what + "): " + failure;
@@ -344,6 +347,5 @@ bool CRandomEdits::Step(std::string& failure)
         failure = "step " + std::to_string(m_step) + " (" + edit.what + "): " + failure;
         return false;
     }
-    fs::remove_all(m_folder + "/sources");
     return true;
 }

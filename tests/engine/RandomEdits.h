@@ -55,15 +55,15 @@ struct ChosenEdit
 {
     std::string what;
     ArchiveModel after;
-    std::function<bool(std::string& failure)> run;  // makes the edit through the engine
+    // Makes the edit through the engine; empty when the choices came to no edit.
+    std::function<bool(std::string& failure)> run;
 };
 
 class CRandomEdits
 {
 public:
-    // Works in `folder`, which must exist: the archive is FOLDER/a.big, sources go below
-    // FOLDER/sources.
-    CRandomEdits(std::string folder, IEditChoices& choices);
+    // Edits the archive at `archive`; the files it adds are written below `sources` first.
+    CRandomEdits(std::string archive, std::string sources, IEditChoices& choices);
 
     // Creates the archive from a few files. False, with `failure` saying why, when it cannot
     // or when the archive read back is not the model.
@@ -78,7 +78,7 @@ public:
     bool Step(std::string& failure);
 
     const ArchiveModel& Model() const { return m_model; }
-    std::string ArchivePath() const { return m_folder + "/a.big"; }
+    const std::string& ArchivePath() const { return m_archive; }
     size_t Steps() const { return m_step; }
 
 private:
@@ -86,7 +86,8 @@ private:
     std::string NewBytes();
     std::string WriteSource(const std::string& name, const std::string& bytes);
 
-    std::string m_folder;
+    std::string m_archive;
+    std::string m_sources;
     IEditChoices& m_choices;
     ArchiveModel m_model;
     size_t m_step = 0;

@@ -30,10 +30,10 @@ TEST_F(RandomEditsTest, EveryEditLeavesTheArchiveHoldingTheModel)
     size_t edits = 0;
     for (const uint32_t seed : Seeds()) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const std::string folder = Path("seed" + std::to_string(seed));
-        MakeFolder("seed" + std::to_string(seed));
+        const std::string folder = "seed" + std::to_string(seed);
+        MakeFolder(folder);
         CSeededChoices choices(seed);
-        CRandomEdits run(folder, choices);
+        CRandomEdits run(Path(folder) + "/a.big", Path(folder) + "/sources", choices);
         std::string failure;
         ASSERT_TRUE(run.Start(failure)) << failure;
         for (size_t i = 0; i < EditsPerSeed(); ++i)
