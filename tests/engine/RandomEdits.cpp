@@ -1,7 +1,5 @@
 #include "RandomEdits.h"
 
-#include "ArchiveReadBack.h"
-
 #include "engine/CreateArchive.h"
 #include "engine/EditArchive.h"
 #include "engine/OpenedArchive.h"
@@ -40,130 +38,11 @@ bool Succeeded(OperationStatus status, const CErrors& callback, std::string& fai
     return false;
 }
 
-// An entry name of `model` or of `others` that is a folder of `name`, or has it as a folder.
-bool ClashesAsFolder(const std::string& name, const ArchiveModel& model, const std::vector<std::string>& others)
-{
-    const auto clash = [&](const std::string& other) {
-        const auto below = [](const std::string& a, const std::string& b) {
-            return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '\\';
-        };
-        return below(name, other) || below(other, name);
-    };
-    for (const auto& entry : model)
-        if (clash(entry.first))
-            return true;
-    return std::any_of(others.begin(), others.end(), clash);
-}
-
 }  // namespace
-
-bool ImageHoldsModel(const std::string& bytes, const ArchiveModel& model, std::string& failure)
-{
-    ArchiveImage image;
-    if (!ReadArchiveImage(bytes, image, failure))
-        return false;
-    if (image.lengthWord != bytes.size()) {
-        failure = "the header gives the length " + std::to_string(image.lengthWord) + ", the file has " +
-                  std::to_string(bytes.size());
-        return false;
-    }
-    // Data of two entries in one place: one of them was written over the other.
-    std::vector<const ArchiveImageEntry*> byOffset;
-    for (const ArchiveImageEntry& entry : image.entries)
-        if (entry.size > 0)
-            byOffset.push_back(&entry);
-    std::sort(byOffset.begin(), byOffset.end(),
-              [](const ArchiveImageEntry* a, const ArchiveImageEntry* b) { return a->offset < b->offset; });
-    for (size_t i = 1; i < byOffset.size(); ++i)
-        if (uint64_t(byOffset[i - 1]->offset) + byOffset[i - 1]->size > byOffset[i]->offset) {
-            failure = byOffset[i - 1]->name + " and " + byOffset[i]->name + " share bytes";
-            return false;
-        }
-    for (const ArchiveImageEntry& entry : image.entries)
-        if (entry.size > 0 && entry.offset < image.indexEnd) {
-            failure = entry.name + ": data inside the index";
-            return false;
-        }
-    std::map<std::string, std::string> files;
-    if (!UnpackedContents(image, files, failure))
-        return false;
-    for (const auto& want : model) {
-        const auto got = files.find(want.first);
-        if (got == files.end()) {
-            failure = want.first + ": missing";
-            return false;
-        }
-        if (got->second != want.second.bytes) {
-            size_t at = 0;
-            while (at < got->second.size() && at < want.second.bytes.size() && got->second[at] == want.second.bytes[at])
-                ++at;
-            failure = want.first + ": differs from byte " + std::to_string(at) + " (" +
-                      std::to_string(got->second.size()) + " bytes, want " + std::to_string(want.second.bytes.size()) + ")";
-            return false;
-        }
-    }
-    for (const ArchiveImageEntry& entry : image.entries) {
-        const auto want = model.find(entry.name);
-        if (want == model.end()) {
-            failure = entry.name + ": not in the model";
-            return false;
-        }
-        if (want->second.storedPlain && entry.stored != want->second.bytes) {
-            failure = entry.name + ": stored packed, and it was to be stored as it is";
-            return false;
-        }
-    }
-    return true;
-}
 
 CRandomEdits::CRandomEdits(std::string archive, std::string sources, IEditChoices& choices)
     : m_archive(std::move(archive)), m_sources(std::move(sources)), m_choices(choices)
 {
-}
-
-std::string CRandomEdits::NewName()
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
-    static const char* const kKinds[] = {".ini", ".tga", ".dds", ".wav", ".map", ".str", ".w3d", ""};
-    // Lengths of every size, so the index grows by a little and by a lot.
-    const uint32_t length = 1 + (m_choices.Below(4) == 0 ? m_choices.Below(120) : m_choices.Below(12));
-    std::string name;
-    const uint32_t folders = m_choices.Below(3);
-    for (uint32_t f = 0; f < folders; ++f)
-        name += std::string(1, kLetters[m_choices.Below(26)]) + kLetters[m_choices.Below(26)] + "\\";
-    for (uint32_t i = 0; i < length; ++i)
-        name += kLetters[m_choices.Below(sizeof kLetters - 1)];
-    return name + kKinds[m_choices.Below(8)];
-}
-
-std::string CRandomEdits::NewBytes()
-{
-    uint32_t size = 0;
-    switch (m_choices.Below(8)) {
-    case 0: size = 0; break;
-    case 1: size = 1 + m_choices.Below(16); break;
-    case 2: case 3: size = 1 + m_choices.Below(600); break;
-    case 4: case 5: size = 600 + m_choices.Below(6000); break;
-    case 6: size = 6000 + m_choices.Below(40000); break;
-    default: size = 100000 + m_choices.Below(100000); break;
-    }
-    std::string bytes;
-    bytes.reserve(size);
-    const uint32_t seed = m_choices.Below(1u << 30);
-    std::minstd_rand random(seed + 1);
-    if (m_choices.Below(2) == 0) {
-        // INI text with Windows line ends: packs well.
-        while (bytes.size() < size)
-            bytes += "[Object" + std::to_string(random() % 50) + "]\r\nValue = " + std::to_string(random() % 1000) + "\r\n";
-        bytes.resize(size);
-    } else {
-        for (uint32_t i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>(random()));
-    }
-    // A file that starts as a RefPack stream does is read back as one: none of these does.
-    if (bytes.size() > 1 && static_cast<unsigned char>(bytes[1]) == 0xFB)
-        bytes[1] = 'x';
-    return bytes;
 }
 
 std::string CRandomEdits::WriteSource(const std::string& name, const std::string& bytes)
@@ -184,10 +63,10 @@ bool CRandomEdits::Start(std::string& failure)
     std::vector<std::string> names;
     std::string staging;
     for (uint32_t i = 0; i < files; ++i) {
-        const std::string name = NewName();
+        const std::string name = RandomEntryName(m_choices);
         if (m_model.count(name) || ClashesAsFolder(name, m_model, names))
             continue;
-        ModelEntry entry{NewBytes(), true};
+        ModelEntry entry{RandomEntryBytes(m_choices), true};
         staging = WriteSource(name, entry.bytes);
         m_model[name] = std::move(entry);
         names.push_back(name);
@@ -231,7 +110,7 @@ ChosenEdit CRandomEdits::Choose()
         std::string staging;
         for (uint32_t i = 0; i < count; ++i) {
             const bool replace = !names.empty() && (kind >= 3 || m_choices.Below(3) == 0);
-            const std::string name = replace ? pick() : NewName();
+            const std::string name = replace ? pick() : RandomEntryName(m_choices);
             if (std::find(chosen.begin(), chosen.end(), name) != chosen.end() ||
                 (!replace && (m_model.count(name) || ClashesAsFolder(name, m_model, chosen))))
                 continue;
@@ -240,15 +119,15 @@ ChosenEdit CRandomEdits::Choose()
                 // Bigger, smaller, the same size, or empty.
                 const std::string& old = m_model.at(name).bytes;
                 switch (m_choices.Below(4)) {
-                case 0: bytes = NewBytes(); break;
-                case 1: bytes = NewBytes().substr(0, old.size() / 2); break;
-                case 2: bytes = NewBytes(); bytes.resize(old.size(), 'r'); break;
-                default: bytes = old + NewBytes(); break;
+                case 0: bytes = RandomEntryBytes(m_choices); break;
+                case 1: bytes = RandomEntryBytes(m_choices).substr(0, old.size() / 2); break;
+                case 2: bytes = RandomEntryBytes(m_choices); bytes.resize(old.size(), 'r'); break;
+                default: bytes = old + RandomEntryBytes(m_choices); break;
                 }
                 if (bytes.size() > 1 && static_cast<unsigned char>(bytes[1]) == 0xFB)
                     bytes[1] = 'x';
             } else {
-                bytes = NewBytes();
+                bytes = RandomEntryBytes(m_choices);
             }
             staging = WriteSource(name, bytes);
             edit.after[name] = {bytes, !request.compress};
@@ -286,7 +165,7 @@ ChosenEdit CRandomEdits::Choose()
             }
         } else if (kind <= 8) {
             const std::string from = pick();
-            std::string to = m_choices.Below(2) ? from + "_" + NewName() : NewName();
+            std::string to = m_choices.Below(2) ? from + "_" + RandomEntryName(m_choices) : RandomEntryName(m_choices);
             if (m_choices.Below(2) && from.size() > 2)
                 to = from.substr(0, 1 + m_choices.Below(static_cast<uint32_t>(from.size() - 1)));
             while (!to.empty() && to.back() == '\\')

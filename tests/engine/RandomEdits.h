@@ -10,45 +10,11 @@
 // its target.
 #pragma once
 
+#include "ArchiveModel.h"
+
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <random>
 #include <string>
-#include <vector>
-
-class IEditChoices
-{
-public:
-    virtual ~IEditChoices() = default;
-    // A number below `bound` (at least 1).
-    virtual uint32_t Below(uint32_t bound) = 0;
-    // True once the choices have run out (a fuzzer's input is used up).
-    virtual bool Exhausted() const { return false; }
-};
-
-class CSeededChoices : public IEditChoices
-{
-public:
-    explicit CSeededChoices(uint32_t seed) : m_random(seed) {}
-    uint32_t Below(uint32_t bound) override { return static_cast<uint32_t>(m_random() % bound); }
-
-private:
-    std::mt19937 m_random;
-};
-
-// What a user gets out of an entry, and whether it must be stored as it is (a file added
-// without packing, or a packed entry that was kept; else the entry may be a RefPack stream).
-struct ModelEntry
-{
-    std::string bytes;
-    bool storedPlain = true;
-    bool operator==(const ModelEntry& other) const
-    {
-        return bytes == other.bytes && storedPlain == other.storedPlain;
-    }
-};
-using ArchiveModel = std::map<std::string, ModelEntry>;
 
 // One chosen edit: what it is, in words, and the model after it.
 struct ChosenEdit
@@ -82,8 +48,6 @@ public:
     size_t Steps() const { return m_step; }
 
 private:
-    std::string NewName();
-    std::string NewBytes();
     std::string WriteSource(const std::string& name, const std::string& bytes);
 
     std::string m_archive;
@@ -93,8 +57,3 @@ private:
     size_t m_step = 0;
 };
 
-// The archive image `bytes` read by the tests' own reader must hold exactly `model`: the same
-// names, each unpacking to its bytes and stored as it is where the model says so; no two
-// entries' data overlapping; the header's length word the file's length. False with `failure`
-// naming the first difference.
-bool ImageHoldsModel(const std::string& bytes, const ArchiveModel& model, std::string& failure);
