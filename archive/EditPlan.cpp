@@ -260,14 +260,23 @@ EditVerdict PlanEdit(const unsigned char* view, uint64_t length, const ArchiveIn
         std::inplace_merge(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keptCount), kept.end(), byName);
     layout.entries = std::move(kept);
 
-    const uint64_t blockSize = shape.firstData - shape.indexEnd;
-    if (blockSize <= kMaxKeptBlock) {
-        layout.block.assign(reinterpret_cast<const char*>(view + shape.indexEnd), static_cast<size_t>(blockSize));
-    } else {
-        layout.block = DefaultIndexDataBlock(format);
-        layout.keptBlock = false;
-    }
+    layout.block = KeptIndexDataBlock(view, shape, format);
+    layout.keptBlock = shape.firstData - shape.indexEnd <= kMaxKeptBlock;
     return EditVerdict::Planned;
+}
+
+std::string KeptIndexDataBlock(const unsigned char* view, const ArchiveShape& shape, ArchiveFormat format)
+{
+    constexpr uint64_t kMostKept = 16;
+    const uint64_t size = shape.firstData - shape.indexEnd;
+    if (size > kMaxKeptBlock)
+        return DefaultIndexDataBlock(format);
+    std::string block(reinterpret_cast<const char*>(view + shape.indexEnd),
+                      static_cast<size_t>(std::min(size, kMostKept)));
+    const size_t last = block.find_last_not_of('\0');
+    const size_t used = last == std::string::npos ? 0 : last + 1;
+    block.resize(std::min(block.size(), used + 4));
+    return block;
 }
 
 bool FindRecordKeepingEdit(const unsigned char* view, uint64_t length, const ArchiveIndex& index,

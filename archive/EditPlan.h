@@ -72,6 +72,14 @@ bool SameEntryName(const std::string& a, const std::string& b);
 // Largest block between index and data that an edit keeps; a longer one is a gap, not a block.
 constexpr uint64_t kMaxKeptBlock = 4096;
 
+// The block an edit keeps between the index and the data, in place or written anew: what the
+// archive has there, at most 16 bytes and no more than four 0 bytes after its last other byte
+// (other tools write 5 to 9 bytes there, "L225" or "L253" and a few more, ending in four 0
+// bytes at most). What lies further up to the first data is unused space (an earlier edit's
+// leftovers, say), which compaction removes. The format's own block when the gap is longer
+// than kMaxKeptBlock.
+std::string KeptIndexDataBlock(const unsigned char* view, const ArchiveShape& shape, ArchiveFormat format);
+
 // Plans `edit` of the archive in `view` (`length` bytes, `index` read from it, of `format`):
 // the entries that stay keep their order and their bytes, replaced ones keep their place and
 // stored name, and new ones go in name order when the archive is sorted by name (as create

@@ -12,28 +12,6 @@ namespace {
 // written back in a few pieces rather than one per changed record field.
 constexpr uint64_t kWriteMergeGap = 512;
 
-// The longest block between index and data that an edit in place takes along after the new
-// index. Other tools write 5 to 9 bytes there ("L225" or "L253" and a few more); what lies
-// further up to the first data is unused space (an earlier edit's leftovers, say), and the
-// index may grow into it.
-constexpr uint64_t kMaxBlockInPlace = 16;
-
-// The block the archive keeps between its index and its data, as the new index takes it
-// along: at most kMaxBlockInPlace bytes, and no more than four 0 bytes after its last other
-// byte (other tools end theirs with four 0 bytes at most; more are unused space).
-std::string BlockAfterIndex(const unsigned char* view, const ArchiveShape& shape, ArchiveFormat format)
-{
-    const uint64_t size = shape.firstData - shape.indexEnd;
-    if (size > kMaxKeptBlock)
-        return DefaultIndexDataBlock(format);
-    std::string block(reinterpret_cast<const char*>(view + shape.indexEnd),
-                      static_cast<size_t>(std::min(size, kMaxBlockInPlace)));
-    const size_t last = block.find_last_not_of('\0');
-    const size_t used = last == std::string::npos ? 0 : last + 1;
-    block.resize(std::min(block.size(), used + 4));
-    return block;
-}
-
 struct Gap
 {
     uint64_t offset;
@@ -337,7 +315,7 @@ uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const Ar
     const ArchiveShape shape = DescribeArchiveShape(view, length, index);
     // Between the index and the first data, what is not the block is unused too.
     const uint64_t gap = shape.firstData - shape.indexEnd;
-    const uint64_t beforeData = gap > kMaxKeptBlock ? gap : gap - BlockAfterIndex(view, shape, ArchiveFormat::Bigf).size();
+    const uint64_t beforeData = gap > kMaxKeptBlock ? gap : gap - KeptIndexDataBlock(view, shape, ArchiveFormat::Bigf).size();
     if (length <= shape.firstData)
         return beforeData;
     CGapFinder finder(shape.firstData);
@@ -358,7 +336,7 @@ bool PlanInPlace(const unsigned char* view, uint64_t length, ArchiveFormat forma
     layout = InPlaceLayout();
     problem.clear();
     const ArchiveShape& shape = edit.shape;
-    const std::string block = BlockAfterIndex(view, shape, format);
+    const std::string block = KeptIndexDataBlock(view, shape, format);
     const size_t count = edit.entries.size();
 
     const uint64_t dataStart = IndexEnd(edit.entries) + block.size();
@@ -442,7 +420,7 @@ bool PlanRecordKeepingInPlace(const unsigned char* view, uint64_t length, const 
     const size_t count = static_cast<size_t>(index.count);
     const size_t total = count + keeping.appended.size();
     const ArchiveShape& shape = keeping.shape;
-    const std::string block = BlockAfterIndex(view, shape, format);
+    const std::string block = KeptIndexDataBlock(view, shape, format);
     uint64_t indexEnd = shape.indexEnd;
     for (const uint32_t a : keeping.appended)
         indexEnd += kMinRecordSize + edit.additions[a].name.size();

@@ -399,9 +399,8 @@ OperationStatus SaveEntries(const CEntryTable& table, const SaveRequest& request
     if (archive.mapping.IsOpen() && archive.format == request.format) {
         const ArchiveShape shape =
             DescribeArchiveShape(archive.mapping.Data(), archive.mapping.Length(), archive.index);
-        if (shape.firstData >= shape.indexEnd && shape.firstData - shape.indexEnd <= kMaxKeptBlock)
-            block.assign(reinterpret_cast<const char*>(archive.mapping.Data() + shape.indexEnd),
-                         static_cast<size_t>(shape.firstData - shape.indexEnd));
+        if (shape.firstData >= shape.indexEnd)
+            block = KeptIndexDataBlock(archive.mapping.Data(), shape, request.format);
     }
     ArchivePlan plan;
     if (!PlanArchive(planned, request.format, block, plan))

@@ -2,8 +2,7 @@
 // the old one (signature, block, untouched bytes), and the refusals that leave it unchanged.
 #include "CliFixture.h"
 
-#include "archive/ByteOrder.h"
-#include "archive/IndexReader.h"
+#include "ArchiveReadBack.h"
 
 #include <cstring>
 #include <filesystem>
@@ -26,34 +25,24 @@ struct ReadBack
     bool wordsAsCreate = false;  // file size at 4 (little-endian), first data - 1 at 12
 };
 
-uint32_t LittleEndian32(const std::string& bytes, size_t at)
-{
-    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
-    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
-}
-
 class EditTest : public CliTest
 {
 protected:
+    // The archive as the tests' own reader reads it.
     ReadBack Read(const std::string& relative = "test.hog") const
     {
         const std::string image = ReadFile(relative);
-        const auto* view = reinterpret_cast<const unsigned char*>(image.data());
-        ArchiveIndex index;
+        ArchiveImage parsed;
+        std::string why;
         ReadBack back;
-        EXPECT_EQ(ReadArchiveIndex(view, image.size(), index, nullptr, AcceptedSignatures::BigfAndBig4),
-                  IndexOutcome::Read);
-        back.signature = image.substr(0, 4);
-        size_t indexEnd = 16;
-        for (int32_t i = 0; i < index.count; ++i) {
-            const ArchiveEntry& entry = index.entries[i];
-            back.entries.emplace_back(entry.name, image.substr(entry.offset, entry.size));
-            indexEnd = static_cast<size_t>(entry.name - image.data()) + std::strlen(entry.name) + 1;
-        }
-        const size_t firstData = index.count > 0 ? index.entries[0].offset : image.size();
-        back.block = image.substr(indexEnd, firstData - indexEnd);
-        back.wordsAsCreate = LittleEndian32(image, 4) == image.size() &&
-                             ReadBigEndian32(view + 12) + 1 == firstData;
+        EXPECT_TRUE(ReadArchiveImage(image, parsed, why)) << relative << ": " << why;
+        back.signature = parsed.signature;
+        for (const ArchiveImageEntry& entry : parsed.entries)
+            back.entries.emplace_back(entry.name, entry.stored);
+        const size_t firstData = parsed.entries.empty() ? image.size() : parsed.entries[0].offset;
+        if (firstData >= parsed.indexEnd)
+            back.block = image.substr(parsed.indexEnd, firstData - parsed.indexEnd);
+        back.wordsAsCreate = parsed.lengthWord == image.size() && parsed.firstDataWord + 1 == firstData;
         return back;
     }
 
@@ -276,6 +265,51 @@ TEST_F(EditTest, RealBig4ArchiveTakesAReplacementAndKeepsItsFormatAndBlock)
     EXPECT_THAT(after.block, StartsWith(std::string("L253\x15\x05\0\0\0", 9)));
     EXPECT_EQ(after.entries, (Entries{{"art/image.txt", "blablba"}, {"data/test.ini", "[new]\n"}}));
     EXPECT_TRUE(after.wordsAsCreate);
+}
+
+// An archive as edits in place leave it (unused space after its block and between its data,
+// data out of index order, bytes after the last entry) comes out of compact with the same
+// entries in the same order, their data back to back after the block, and nothing else.
+TEST_F(EditTest, CompactKeepsEveryEntryAndDropsEveryUnusedByte)
+{
+    const std::string block("L253\x15\x05\0\0", 8);
+    ArchiveBuilder archive;
+    archive.Signature("BIG4")
+        .Add("data\\a.ini", "[a]\r\nx=1\r\n")
+        .Add("art\\b.tga", GeneratedBytes(3000, 1))
+        .Add("c.wav", GeneratedBytes(500, 2))
+        .Add("empty.txt", "")
+        .Gap(block + std::string(200, '\0'))
+        .Trailing(std::string(700, 'z'));
+    // c.wav after the trailing bytes, as an edit in place moves data; its old place unused.
+    std::string image = archive.String();
+    const size_t moved = image.size();
+    image += GeneratedBytes(500, 2);
+    ArchiveBuilder rewritten = archive;
+    rewritten.Offset(2, static_cast<uint32_t>(moved));
+    image.replace(0, archive.DataOffset(0), rewritten.String().substr(0, archive.DataOffset(0)));
+    WriteFile("test.hog", image);
+
+    const CliResult result = Run({"compact", "test.hog"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const ReadBack after = Read();
+    EXPECT_EQ(after.signature, "BIG4");
+    const Entries wanted{{"data\\a.ini", "[a]\r\nx=1\r\n"},
+                         {"art\\b.tga", GeneratedBytes(3000, 1)},
+                         {"c.wav", GeneratedBytes(500, 2)},
+                         {"empty.txt", ""}};
+    EXPECT_EQ(after.entries, wanted);
+    EXPECT_TRUE(after.wordsAsCreate);
+    size_t data = 0;
+    for (const auto& entry : wanted)
+        data += entry.second.size();
+    const std::string compacted = ReadFile("test.hog");
+    const size_t index = archive.IndexEnd();
+    EXPECT_EQ(compacted.size(), index + after.block.size() + data) << "unused bytes left";
+    // The block as other tools end theirs, with four 0 bytes at most: the zeros after them go.
+    EXPECT_EQ(after.block, std::string("L253\x15\x05\0\0\0\0", 10));
+    EXPECT_EQ(result.out, "test.hog: " + std::to_string(image.size() - compacted.size()) +
+                              " unused bytes removed, 4 entries\n");
 }
 
 }  // namespace
