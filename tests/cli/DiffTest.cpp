@@ -2,6 +2,7 @@
 // and the patch archive that, stacked over the old side, shows the new one.
 #include "CliFixture.h"
 
+#include "ArchiveReadBack.h"
 #include "HostileCorpus.h"
 #include "archive/ContentHash.h"
 #include "cli/DifferenceReport.h"
@@ -173,7 +174,28 @@ TEST_F(DiffTest, PatchOverOldShowsNewButWhatItCannotRemove)
     EXPECT_THAT(result.out, HasSubstr("not removed  gone.txt  "));
     EXPECT_THAT(result.out, HasSubstr("not removed  moved.dat  "));
     EXPECT_THAT(result.out, HasSubstr("patch.big: 4 entries, BIG4; 2 names NEW removes are still seen\n"));
-    EXPECT_EQ(ReadFile("patch.big").substr(0, 4), "BIG4");
+    // What the patch holds, read by the tests' own reader: the four files that differ from OLD,
+    // with the bytes the test wrote, each stored as NEW stores it.
+    ArchiveImage patch, made;
+    std::string why;
+    ASSERT_TRUE(ReadArchiveImage(ReadFile("patch.big"), patch, why)) << why;
+    ASSERT_TRUE(ReadArchiveImage(ReadFile("new.big"), made, why)) << why;
+    EXPECT_EQ(patch.signature, "BIG4");
+    std::map<std::string, std::string> patched;
+    ASSERT_TRUE(UnpackedContents(patch, patched, why)) << why;
+    const std::map<std::string, std::string> changed{
+        {"Art\\moved.dat", GeneratedBytes(5000, 2)},
+        {"Mod\\LOOSE.INI", "loose new"},
+        {"big.dat", GeneratedBytes(20000, 1) + std::string(4000, 'a')},
+        {"fresh.txt", std::string(3000, 'f')}};
+    EXPECT_EQ(patched, changed);
+    for (const ArchiveImageEntry& entry : patch.entries) {
+        for (const ArchiveImageEntry& source : made.entries) {
+            if (source.name == entry.name) {
+                EXPECT_EQ(entry.stored, source.stored) << entry.name;
+            }
+        }
+    }
 
     // The stack over OLD against NEW: stored bytes compared, only the two removals remain.
     result = Run({"diff", "--old-layer", "patch.big", "--old-layer", "old", "--old-layer", "old.big",
@@ -184,12 +206,28 @@ TEST_F(DiffTest, PatchOverOldShowsNewButWhatItCannotRemove)
                           "0 added, 2 removed, 0 changed, 0 renamed; 5 the same\n");
 
     // And as extract writes them out, decoded.
-    ASSERT_EQ(Run({"extract", "-C", "seen", "-L", "patch.big", "-L", "old", "-L", "old.big"}).status, 0);
-    ASSERT_EQ(Run({"extract", "-C", "wanted", "new.big"}).status, 0);
+    ASSERT_EQ(Run({"extract", "--decompress", "-C", "seen", "-L", "patch.big", "-L", "old", "-L", "old.big"}).status, 0);
+    ASSERT_EQ(Run({"extract", "--decompress", "-C", "wanted", "new.big"}).status, 0);
     std::map<std::string, std::string> seen = FilesBelow("seen");
     EXPECT_EQ(seen.erase("gone.txt"), 1u);
     EXPECT_EQ(seen.erase("moved.dat"), 1u);
     EXPECT_EQ(seen, FilesBelow("wanted"));
+    // Those are the files the test wrote, names apart by letter case only.
+    const auto folded = [](const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> out;
+        for (const auto& file : files) {
+            std::string name = file.first;
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            out[name] = file.second;
+        }
+        return out;
+    };
+    const std::map<std::string, std::string> seenFolded = folded(seen), wrote = folded(FilesBelow("src"));
+    for (const auto& file : wrote)
+        EXPECT_TRUE(seenFolded.count(file.first) && seenFolded.at(file.first) == file.second) << file.first;
+    for (const auto& file : seenFolded)
+        EXPECT_TRUE(wrote.count(file.first)) << file.first;
 
     // Compressed entries keep their stored bytes: the patch's are NEW's.
     result = Run({"resolve", "-L", "patch.big", "-L", "new.big", "*"});
@@ -203,6 +241,12 @@ TEST_F(DiffTest, APatchOfEqualSidesIsAnEmptyArchiveAndAFailedOneLeavesNothing)
     CliResult result = Run({"patch", "a.big", "a.big", "-o", "p.big"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("p.big: 0 entries, BIGF; 0 names"));
+    ArchiveImage image;
+    std::string why;
+    ASSERT_TRUE(ReadArchiveImage(ReadFile("p.big"), image, why)) << why;
+    EXPECT_EQ(image.signature, "BIGF");
+    EXPECT_TRUE(image.entries.empty());
+    EXPECT_EQ(image.lengthWord, ReadFile("p.big").size());
     result = Run({"list", "p.big"});
     EXPECT_EQ(result.status, 0);
 
@@ -214,7 +258,11 @@ TEST_F(DiffTest, APatchOfEqualSidesIsAnEmptyArchiveAndAFailedOneLeavesNothing)
     EXPECT_FALSE(Exists("no"));
     result = Run({"patch", "--format", "big4", "a.big", "folder", "-o", "q.big"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadFile("q.big").substr(0, 4), "BIG4");
+    ASSERT_TRUE(ReadArchiveImage(ReadFile("q.big"), image, why)) << why;
+    EXPECT_EQ(image.signature, "BIG4");
+    ASSERT_EQ(image.entries.size(), 1u);
+    EXPECT_EQ(image.entries[0].name, "a");
+    EXPECT_EQ(image.entries[0].stored, "b");
 }
 
 TEST_F(DiffTest, HostileArchivesAsASideDoNotCrash)
