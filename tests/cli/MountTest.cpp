@@ -463,7 +463,8 @@ TEST_F(MountTest, AnArchiveChangedInPlaceByAnotherProgramIsReadAgainOrItsReadsFa
 }
 
 // Each edit as a shell runs it, on one mount whose every name, listing and file the kernel has
-// already cached: once the edit commits the mount shows what extract then writes. In place,
+// already cached: once the edit commits the mount shows the files the archive should now hold,
+// as the test keeps them itself (and as extract then writes them). In place,
 // and as rewrites (a delete that would leave too much unused space, and a new archive moved
 // over the old one, as mv does).
 TEST_F(MountTest, EditsWhileMountedShowOnceTheyCommit)
@@ -485,18 +486,36 @@ TEST_F(MountTest, EditsWhileMountedShowOnceTheyCommit)
     struct stat status;
     EXPECT_NE(::stat(Work("mnt/new.txt").c_str(), &status), 0);
 
+    using Tree = std::map<std::string, std::string>;
+    Tree model{{"a.txt", "the first a"},
+               {"b.txt", "b, to be deleted"},
+               {"data", "<folder>"},
+               {"data/c.txt", "c, to be renamed"},
+               {"big.bin", GeneratedBytes(200000, 4)}};
     const struct
     {
         std::vector<std::string> edit;
         bool inPlace;
+        std::function<void(Tree&)> change;
     } edits[] = {
-        {{"add", "test.hog", "new.txt"}, true},
-        {{"add", "test.hog", "longer.txt", "--as", "a.txt"}, true},
-        {{"delete", "test.hog", "b.txt"}, true},
-        {{"rename", "test.hog", "data\\c.txt", "moved\\c.txt"}, true},
-        {{"delete", "test.hog", "big.bin"}, false},
-        {{"mv", Work("other.hog"), Work("test.hog")}, false},
+        {{"add", "test.hog", "new.txt"}, true, [](Tree& t) { t["new.txt"] = "a new entry"; }},
+        {{"add", "test.hog", "longer.txt", "--as", "a.txt"}, true,
+         [](Tree& t) { t["a.txt"] = "a replacement of another size"; }},
+        {{"delete", "test.hog", "b.txt"}, true, [](Tree& t) { t.erase("b.txt"); }},
+        {{"rename", "test.hog", "data\\c.txt", "moved\\c.txt"}, true,
+         [](Tree& t) {
+             t.erase("data/c.txt");
+             t.erase("data");
+             t["moved"] = "<folder>";
+             t["moved/c.txt"] = "c, to be renamed";
+         }},
+        {{"delete", "test.hog", "big.bin"}, false, [](Tree& t) { t.erase("big.bin"); }},
+        {{"mv", Work("other.hog"), Work("test.hog")}, false,
+         [](Tree& t) {
+             t = {{"other", "<folder>"}, {"other/only.txt", "the archive moved over the mounted one"}};
+         }},
     };
+    ASSERT_EQ(TreeBelow(Work("mnt")), model);
     for (const auto& e : edits) {
         const std::string label = e.edit[0] + " " + e.edit[2];
         // Every name looked up and every file read.
@@ -514,13 +533,13 @@ TEST_F(MountTest, EditsWhileMountedShowOnceTheyCommit)
         ASSERT_EQ(::stat(Work("test.hog").c_str(), &archiveAfter), 0);
         EXPECT_EQ(archiveAfter.st_ino == archiveBefore.st_ino, e.inPlace) << label;
 
+        e.change(model);
+        EXPECT_TRUE(Eventually([&] { return TreeBelow(Work("mnt")) == model; }))
+            << label << ": the mount does not show the edited archive";
         RemoveFolder("out");
         ASSERT_EQ(Run({"extract", "test.hog", "-C", "out"}).status, 0) << label;
-        const std::map<std::string, std::string> expected = TreeBelow(Work("out"));
-        EXPECT_TRUE(Eventually([&] { return TreeBelow(Work("mnt")) == expected; }))
-            << label << ": the mount does not show the edited archive";
+        EXPECT_EQ(TreeBelow(Work("out")), model) << label << ": extract";
     }
-    EXPECT_EQ(TreeBelow(Work("mnt")).count("other/only.txt"), 1u);
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
 }
 

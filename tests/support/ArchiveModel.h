@@ -8,6 +8,7 @@
 #include "ArchiveReadBack.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -59,9 +60,15 @@ inline std::string RandomEntryName(IEditChoices& choices)
     const uint32_t folders = choices.Below(3);
     for (uint32_t f = 0; f < folders; ++f)
         name += std::string(1, kLetters[choices.Below(26)]) + kLetters[choices.Below(26)] + "\\";
+    std::string leaf;
     for (uint32_t i = 0; i < length; ++i)
-        name += kLetters[choices.Below(sizeof kLetters - 1)];
-    return name + kKinds[choices.Below(8)];
+        leaf += kLetters[choices.Below(sizeof kLetters - 1)];
+    // Windows keeps device names for itself, whatever follows them.
+    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "com", "lpt"};
+    for (const char* device : kDevices)
+        if (leaf.compare(0, 3, device) == 0 && (leaf.size() == 3 || (leaf.size() == 4 && std::isdigit(static_cast<unsigned char>(leaf[3])))))
+            leaf = "_" + leaf;
+    return name + leaf + kKinds[choices.Below(8)];
 }
 
 // Data of every size from nothing to 200 KB: INI text with Windows line ends (which packs
