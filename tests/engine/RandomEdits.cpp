@@ -168,7 +168,8 @@ ChosenEdit CRandomEdits::Choose()
             std::string to = m_choices.Below(2) ? from + "_" + RandomEntryName(m_choices) : RandomEntryName(m_choices);
             if (m_choices.Below(2) && from.size() > 2)
                 to = from.substr(0, 1 + m_choices.Below(static_cast<uint32_t>(from.size() - 1)));
-            while (!to.empty() && to.back() == '\\')
+            // Windows drops a name's last dots from a file it makes.
+            while (!to.empty() && (to.back() == '\\' || to.back() == '.'))
                 to.pop_back();
             edit.after.erase(from);
             if (!to.empty() && !edit.after.count(to) && !ClashesAsFolder(to, edit.after, {}) && to != from) {
