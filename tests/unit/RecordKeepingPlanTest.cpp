@@ -1,18 +1,19 @@
 // An edit that keeps every record where it is (replacing entries' data, adding entries after
-// the last record) is laid out in place from the index as read. It must come out exactly as
-// the general planner lays out the same edit: the same bytes written where, the same data
-// places, length and unused space. And an edit that does anything else is left to the general
-// planner.
+// the last record) is laid out in place from the index as read. Made as the writer makes it, it
+// must hold what the test says the edit leaves; and it must come out exactly as the general
+// planner lays out the same edit: the same bytes written where, the same data places, length
+// and unused space. And an edit that does anything else is left to the general planner.
 
 #include "archive/EditPlan.h"
 #include "archive/InPlacePlan.h"
 #include "archive/IndexReader.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ArchiveReadBack.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -158,39 +159,60 @@ TEST(RecordKeepingPlanTest, LaysOutAsTheGeneralPlanDoes)
         EXPECT_EQ(layout.regionBytes, expected.regionBytes);
         EXPECT_FALSE(layout.regionWrites.empty());  // the header words at least
 
-        // Made: every kept entry's bytes where they were, each addition's where planned, and
-        // the unused space as a reader counts it.
+        // Made one write after another in the layout's order (a moved entry copied from the
+        // image as it stands by then, as the writer copies it from the file) and read back by
+        // the tests' own reader: the entries as that reader finds them before the edit, each
+        // addition's bytes in place of the entry it replaces or after them all, and the unused
+        // space as a reader counts it.
         std::vector<unsigned char> image = archive.bytes;
         image.resize(static_cast<size_t>(layout.length), 0);
         for (const PlacedData& placed : layout.placed) {
             const EditedEntry& entry = general.entries[placed.entry];
-            if (entry.fromArchive)
-                std::copy_n(archive.bytes.begin() + entry.sourceOffset, entry.size, image.begin() + placed.offset);
-            else
+            if (entry.fromArchive) {
+                const std::vector<unsigned char> copy(image.begin() + entry.sourceOffset,
+                                                      image.begin() + entry.sourceOffset + entry.size);
+                std::copy(copy.begin(), copy.end(), image.begin() + placed.offset);
+            } else {
                 std::fill_n(image.begin() + placed.offset, entry.size, static_cast<unsigned char>(0xA0 + entry.source));
+            }
         }
         size_t written = 0;
         for (const ByteRange& range : layout.regionWrites) {
             std::copy_n(layout.regionBytes.begin() + written, range.size, image.begin() + range.offset);
             written += range.size;
         }
+        ArchiveImage before, after;
+        std::string why;
+        ASSERT_TRUE(ReadArchiveImage(std::string(archive.bytes.begin(), archive.bytes.end()), before, why)) << why;
+        ASSERT_TRUE(ReadArchiveImage(std::string(image.begin(), image.end()), after, why)) << why;
+        std::vector<std::pair<std::string, std::string>> wanted, got;
+        for (const ArchiveImageEntry& entry : before.entries)
+            wanted.emplace_back(entry.name, entry.stored);
+        const auto sameName = [&](std::string a, std::string b) {
+            for (std::string* name : {&a, &b})
+                for (char& ch : *name)
+                    ch = ch == '/' ? '\\' : c.edit.gameNames ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch))) : ch;
+            return a == b;
+        };
+        for (size_t k = 0; k < c.edit.additions.size(); ++k) {
+            const ArchiveEdit::Addition& addition = c.edit.additions[k];
+            const std::string bytes(static_cast<size_t>(addition.size), static_cast<char>(0xA0 + k));
+            const auto replaced = std::find_if(wanted.begin(), wanted.end(),
+                                               [&](const auto& entry) { return sameName(entry.first, addition.name); });
+            if (replaced != wanted.end())
+                replaced->second = bytes;
+            else
+                wanted.emplace_back(addition.name, bytes);
+        }
+        for (const ArchiveImageEntry& entry : after.entries)
+            got.emplace_back(entry.name, entry.stored);
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, wanted);
         ArchiveIndex edited;
         ASSERT_EQ(ReadArchiveIndex(image.data(), image.size(), edited, nullptr,
                                    AcceptedSignatures::BigfAndBig4),
                   IndexOutcome::Read);
-        ASSERT_EQ(static_cast<size_t>(edited.count), general.entries.size());
-        for (size_t i = 0; i < general.entries.size(); ++i) {
-            const EditedEntry& entry = general.entries[i];
-            EXPECT_EQ(edited.entries[i].name, entry.name);
-            ASSERT_EQ(edited.entries[i].size, entry.size);
-            const std::string bytes(image.begin() + edited.entries[i].offset,
-                                    image.begin() + edited.entries[i].offset + entry.size);
-            EXPECT_EQ(bytes, entry.fromArchive
-                                 ? std::string(archive.bytes.begin() + entry.sourceOffset,
-                                               archive.bytes.begin() + entry.sourceOffset + entry.size)
-                                 : std::string(entry.size, static_cast<char>(0xA0 + entry.source)))
-                << entry.name;
-        }
         EXPECT_EQ(UnusedArchiveBytes(image.data(), image.size(), edited), layout.unusedBytes);
     }
 }
