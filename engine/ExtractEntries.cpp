@@ -9,6 +9,7 @@
 #include "operations/OutputPath.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
+#include "platform/TemporaryFileGuard.h"
 
 namespace {
 
@@ -43,6 +44,30 @@ bool NamesTheArchive(const std::string& output, const platform::PathInfo& archiv
     return platform::QueryPath(output, info, ignored) && platform::IsSameFile(info, archive);
 }
 
+// True when something (a file, a folder, a link, even a broken one) has the name `path`.
+bool NameTaken(const std::string& path)
+{
+    platform::PathInfo info;
+    std::string ignored;
+    return !platform::QueryPath(path, info, ignored) || info.kind != platform::PathKind::Missing || info.isLink;
+}
+
+// Creates the file that an output's bytes are written to before it takes the output's name:
+// OUTPUT.part, or OUTPUT.part1 and on where that name is taken.
+bool CreatePartFile(const std::string& output, platform::COutputFile& file, std::string& part,
+                    std::string& error)
+{
+    constexpr int kPartNames = 100;
+    for (int attempt = 0; attempt < kPartNames; ++attempt) {
+        part = output + ".part" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        if (file.CreateNew(part, error))
+            return true;
+        if (!NameTaken(part))
+            return false;
+    }
+    return false;
+}
+
 // Writes entry `i`; false with `outcome` saying why not. Sets `stopped` when a stop cut the
 // entry off (its file is then gone and `outcome` is left as Done).
 bool ExtractEntry(ExtractRun& run, int32_t i, CProgressTracker& progress, EntryOutcome& outcome,
@@ -69,14 +94,19 @@ bool ExtractEntry(ExtractRun& run, int32_t i, CProgressTracker& progress, EntryO
     if (unpack && !UnpackEntry(run.archive, i, run.unpacked, error))
         return Skip(outcome, error);
 
-    platform::COutputFile file;
-    const platform::COutputFile::CreateResult created = file.Create(output, run.options.overwrite, error);
-    if (created == platform::COutputFile::CreateResult::Exists) {
+    const auto exists = [&]() {
         outcome.outputExists = true;
         return Skip(outcome, output + " exists");
-    }
-    if (created == platform::COutputFile::CreateResult::Failed)
+    };
+    if (!run.options.overwrite && NameTaken(output))
+        return exists();
+    // The bytes go to a name of their own beside the file, which takes the file's name only once
+    // they are all written: under its own name a file is always whole, whatever stops this.
+    platform::COutputFile file;
+    std::string part;
+    if (!CreatePartFile(output, file, part, error))
         return Fail(outcome, "cannot create " + output + ": " + error);
+    const CTemporaryFileGuard guard(part);
     CopyResult copied = CopyResult::Copied;
     if (unpack) {
         if (!file.Write(run.unpacked.data(), run.unpacked.size(), error))
@@ -86,11 +116,18 @@ bool ExtractEntry(ExtractRun& run, int32_t i, CProgressTracker& progress, EntryO
     } else {
         copied = CopyArchiveRange(file, run.archive.mapping, entry.offset, entry.size, progress, error);
     }
-    if (copied == CopyResult::Copied && file.Close(error))
-        return true;
+    if (copied == CopyResult::Copied && file.Close(error)) {
+        const platform::MoveResult moved = platform::MoveToName(part, output, run.options.overwrite, error);
+        if (moved == platform::MoveResult::Moved)
+            return true;
+        platform::RemoveFileQuietly(part);
+        if (moved == platform::MoveResult::Exists)
+            return exists();
+        return Fail(outcome, "cannot write " + output + ": " + error);
+    }
     std::string ignored;
     file.Close(ignored);
-    platform::RemoveFileQuietly(output);
+    platform::RemoveFileQuietly(part);
     if (copied == CopyResult::Stopped) {
         stopped = true;
         return false;

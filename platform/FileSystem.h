@@ -54,6 +54,12 @@ bool MakeFolder(const std::string& path, std::string& error);
 // Moves `from` over `to`, replacing it; on Windows the move is written through to the disk
 // before it returns.
 bool MoveOverFile(const std::string& from, const std::string& to, std::string& error);
+// Gives the file at `from` the name `to` in the same folder: with `replace`, over a file of
+// that name; without, failing (Exists) when the name is taken, however it came to be. Not
+// written through: for files written out, which a power cut may lose but never leaves torn
+// under their own name.
+enum class MoveResult { Moved, Exists, Failed };
+MoveResult MoveToName(const std::string& from, const std::string& to, bool replace, std::string& error);
 // Puts the folder that holds `path` on the disk, so a rename into it survives a power cut
 // (POSIX: fsync of the folder; Windows: nothing to do after a written-through move). File
 // systems that cannot flush a folder count as done.

@@ -99,6 +99,37 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
     return false;
 }
 
+MoveResult MoveToName(const std::string& from, const std::string& to, bool replace, std::string& error)
+{
+    if (replace) {
+        if (::rename(from.c_str(), to.c_str()) == 0) {
+            RecordFileEvent(FileEventKind::Rename, from, 0, to);
+            return MoveResult::Moved;
+        }
+        error = SystemErrorText(errno);
+        return MoveResult::Failed;
+    }
+    // A second name that fails where the name is taken, then the first removed: a rename that
+    // never replaces, on every file system with links (renameat2's RENAME_NOREPLACE is not on
+    // them all).
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST)
+            return MoveResult::Exists;
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
+            error = SystemErrorText(errno);
+            return MoveResult::Failed;
+        }
+        // No links here (FAT and the like): the check and the rename are apart.
+        struct stat taken;
+        if (::lstat(to.c_str(), &taken) == 0)
+            return MoveResult::Exists;
+        return MoveToName(from, to, true, error);
+    }
+    ::unlink(from.c_str());
+    RecordFileEvent(FileEventKind::Rename, from, 0, to);
+    return MoveResult::Moved;
+}
+
 bool FlushFolderOf(const std::string& path, std::string& error)
 {
     const size_t slash = path.find_last_of('/');

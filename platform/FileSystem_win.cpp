@@ -111,6 +111,17 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
     return false;
 }
 
+MoveResult MoveToName(const std::string& from, const std::string& to, bool replace, std::string& error)
+{
+    if (::MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+        return MoveResult::Moved;
+    const DWORD code = ::GetLastError();
+    if (!replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS))
+        return MoveResult::Exists;
+    error = SystemErrorText(code);
+    return MoveResult::Failed;
+}
+
 bool FlushFolderOf(const std::string&, std::string&)
 {
     return true;

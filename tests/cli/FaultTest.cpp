@@ -182,6 +182,32 @@ TEST_F(SignalTest, ASignalMidWriteEndsTheProgramAndLeavesTheArchiveAndNoTemporar
     }
 }
 
+// A file extract writes is whole under its own name, or not there: a signal while a 2 GiB
+// entry (sparse, so the disk holds little of it) is written leaves no file of its name and no
+// part of it, and the next extract is not told that it exists.
+TEST_F(SignalTest, ASignalMidExtractLeavesNoFileCutShort)
+{
+    ArchiveBuilder archive;
+    archive.Add("sounds\\Music_3.wav").Size(0, 0x7FFFFFF0u).Add("readme.txt", "whole");
+    const std::string image = archive.String();
+    WriteFile("test.hog", image);
+    std::filesystem::resize_file(Work("test.hog"), image.size() + 0x7FFFFFF0u);
+    // readme.txt's data right after the index, as the builder put it: it is read whole.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        RemoveFolder("out");
+        const pid_t child = Start({"extract", "test.hog", "-C", "out"});
+        ASSERT_GT(child, 0);
+        const bool writing = WaitForWriting(child, "out/sounds/Music_3.wav.part");
+        const int status = KillAndReap(child, signal);
+        EXPECT_TRUE(writing) << signal << ": the file never grew";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": status " << status;
+        EXPECT_EQ(NamesIn("out/sounds"), std::vector<std::string>{}) << signal;
+    }
+    const CliResult again = Run({"extract", "test.hog", "readme.txt", "-C", "out"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFile("out/readme.txt"), "whole");
+}
+
 // SIGKILL leaves no chance to clean up: the temporary file stays until the next write beside
 // the same archive, which removes it, while a file a living writer holds stays where it is.
 TEST_F(SignalTest, KilledOutrightTheNextWriteRemovesTheTemporaryFileLeftBehind)
