@@ -16,8 +16,19 @@ OperationStatus WriteArchiveBeside(const std::string& target, const ArchivePlan&
                                    CReadOnlyFileMapping* source, IOperationCallback& callback,
                                    const COpenedArchive* opened)
 {
-    if (RecoverInterruptedWrites(target, callback) == Recovery::Refused)
+    const Recovery recovered = RecoverInterruptedWrites(target, callback);
+    if (recovered == Recovery::Refused)
         return OperationStatus::Failed;
+    // A journal left beside the archive would be taken for the new archive's.
+    if (recovered == Recovery::ReadOnly) {
+        callback.OnMessage(MessageKind::Error, target + ": an edit's journal is left beside it; not changed");
+        return OperationStatus::Failed;
+    }
+    // The system may let a read-only file be renamed over; its mark says it is not to change.
+    if (platform::IsReadOnlyFile(target)) {
+        callback.OnMessage(MessageKind::Error, target + ": read-only; not changed");
+        return OperationStatus::Failed;
+    }
     platform::CFileLock lock;
     std::string lockError;
     // Shared, as readers take it: they go on reading the old file meanwhile, while an edit in

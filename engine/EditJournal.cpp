@@ -4,6 +4,8 @@
 #include "platform/OutputFile.h"
 #include "platform/ReadOnlyFileMapping.h"
 
+#include <cstring>
+
 std::string JournalPathOf(const std::string& archive)
 {
     return archive + ".journal";
@@ -74,6 +76,23 @@ bool RemoveJournal(const std::string& journal, std::string& error)
     return true;
 }
 
+// True when the archive is as the journal says it was before the edit: its old length, and
+// the old bytes in every range the edit was to overwrite (what it wrote past the old length is
+// cut off by then).
+bool HoldsItsOldBytes(const std::string& archive, const JournalHeader& header,
+                      const std::vector<JournalRecord>& records, const unsigned char* journal)
+{
+    CReadOnlyFileMapping mapping;
+    std::string ignored;
+    if (!mapping.Open(archive, ignored) || mapping.Length() != header.oldLength)
+        return false;
+    for (const JournalRecord& record : records)
+        if (record.range.offset + record.range.size > mapping.Length() ||
+            std::memcmp(mapping.Data() + record.range.offset, journal + record.bytes, record.range.size) != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 RollBack RollBackEdit(const std::string& archive, std::string& error)
@@ -104,6 +123,10 @@ RollBack RollBackEdit(const std::string& archive, std::string& error)
         return RemoveJournal(journal, error) ? RollBack::Discarded : RollBack::Failed;
     }
 
+    if (HoldsItsOldBytes(archive, header, records, mapping.Data())) {
+        mapping.Close();
+        return RemoveJournal(journal, error) ? RollBack::Untouched : RollBack::UntouchedKept;
+    }
     platform::COutputFile out;
     if (!out.OpenForUpdate(archive, error)) {
         error = archive + ": cannot write: " + error;

@@ -33,11 +33,18 @@ bool WriteEditJournal(const std::string& journal, const unsigned char* view, uin
 enum class RollBack
 {
     Done,      // the archive holds its old bytes again, on the disk, and the journal is gone
+    Untouched, // the archive held its old bytes already (the edit never changed it); the journal is gone
     Discarded, // the journal was torn: its edit never changed the archive; the journal is gone
+    // The archive holds its old bytes, but the journal cannot be removed (`error` says why):
+    // the archive may be read as it is, and must not be written while the journal lies there.
+    UntouchedKept,
     NotOurs,   // a file of that name that is not a journal: left alone
     Failed,    // `error` says why; the journal stays for the next try
 };
 
 // Puts the journal's bytes back into `archive`, cuts the archive to its old length, flushes
-// it, then removes the journal and flushes the folder. The caller holds the archive's lock.
+// it, then removes the journal and flushes the folder; an archive that holds the old bytes
+// already (its length the old one, every overwritten range as it was) is not written at all,
+// so an archive that cannot be written loses its journal all the same. The caller holds the
+// archive's lock.
 RollBack RollBackEdit(const std::string& archive, std::string& error);

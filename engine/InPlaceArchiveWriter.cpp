@@ -131,18 +131,20 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
 
     if (!CopiesBeforeOverwriting(layout, placed))
         return fail(target + ": the edit would write over data it has yet to copy");
+    // Opened for writing before any journal exists: an archive that cannot be written is left
+    // with nothing beside it.
+    platform::COutputFile out;
+    if (!out.OpenForUpdate(target, error))
+        return fail(target + (platform::IsReadOnlyFile(target) ? ": read-only" : ": cannot write: " + error));
     const uint64_t oldLength = archive.mapping.Length();
     const std::string journal = JournalPathOf(target);
     if (!WriteEditJournal(journal, archive.mapping.Data(), oldLength, layout.length,
-                          OverwrittenRanges(layout, placed, oldLength), error))
+                          OverwrittenRanges(layout, placed, oldLength), error)) {
+        std::string ignored;
+        out.Close(ignored);
         return fail(error);
-
-    platform::COutputFile out;
-    CopyResult written = CopyResult::Failed;
-    if (out.OpenForUpdate(target, error))
-        written = WriteEdit(target, out, archive, layout, placed, callback, error);
-    else
-        error = target + ": cannot write: " + error;
+    }
+    CopyResult written = WriteEdit(target, out, archive, layout, placed, callback, error);
     // The last chance to stop: after this the edit is committed.
     if (written == CopyResult::Copied && (callback.ShouldStop() || platform::CDeferredStop::Requested()))
         written = CopyResult::Stopped;
@@ -171,7 +173,7 @@ OperationStatus WriteArchiveInPlace(const std::string& target, COpenedArchive& a
     std::string reason;
     if (!OpenArchiveForReading(target, archive, reason) && rolledBack == RollBack::Done)
         callback.OnMessage(MessageKind::Note, target + ": rolled back, but cannot be opened again: " + reason);
-    if (rolledBack != RollBack::Done) {
+    if (rolledBack != RollBack::Done && rolledBack != RollBack::Untouched) {
         callback.OnMessage(MessageKind::Error,
                            (written == CopyResult::Stopped ? std::string("stopped") : error) +
                                "; and the rollback failed: " + rollBackError + "; " + target +

@@ -38,6 +38,15 @@ Recovery RecoverInterruptedWrites(const std::string& path, IOperationCallback& c
     case RollBack::Done:
         callback.OnMessage(MessageKind::Note, path + ": an edit was interrupted; rolled back, the archive is as it was before that edit");
         return Recovery::Clean;
+    case RollBack::Untouched:
+        callback.OnMessage(MessageKind::Note, journal + ": left by an edit that never changed the archive, removed");
+        return Recovery::Clean;
+    case RollBack::UntouchedKept:
+        callback.OnMessage(MessageKind::Note,
+                           journal + ": left by an edit that never changed the archive, and cannot be removed (" +
+                               error + "); " + path + " is read as it is, and cannot be changed until " +
+                               journal + " is removed");
+        return Recovery::ReadOnly;
     case RollBack::Discarded:
         callback.OnMessage(MessageKind::Note, journal + ": left by an edit interrupted before it changed the archive, removed");
         return Recovery::Clean;

@@ -11,6 +11,9 @@
 enum class Recovery
 {
     Clean,       // nothing was interrupted, or it has been put right
+    // An interrupted edit's journal is left that cannot be removed, though the archive holds
+    // its old bytes: it may be read as it is, not written (a note says so).
+    ReadOnly,
     Refused,     // an interrupted edit must be rolled back and cannot be: reported as an error
 };
 

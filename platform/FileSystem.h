@@ -54,6 +54,10 @@ bool MakeFolder(const std::string& path, std::string& error);
 // Moves `from` over `to`, replacing it; on Windows the move is written through to the disk
 // before it returns.
 bool MoveOverFile(const std::string& from, const std::string& to, std::string& error);
+// True when the file at `path` exists and this process may not write to it: its permissions,
+// a read-only mark, an immutable flag or a read-only volume say so.
+bool IsReadOnlyFile(const std::string& path);
+
 // Gives the file at `from` the name `to` in the same folder: with `replace`, over a file of
 // that name; without, failing (Exists) when the name is taken, however it came to be. Not
 // written through: for files written out, which a power cut may lose but never leaves torn

@@ -99,6 +99,13 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
     return false;
 }
 
+bool IsReadOnlyFile(const std::string& path)
+{
+    if (::access(path.c_str(), W_OK) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 MoveResult MoveToName(const std::string& from, const std::string& to, bool replace, std::string& error)
 {
     if (replace) {

@@ -111,6 +111,13 @@ bool MoveOverFile(const std::string& from, const std::string& to, std::string& e
     return false;
 }
 
+bool IsReadOnlyFile(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 MoveResult MoveToName(const std::string& from, const std::string& to, bool replace, std::string& error)
 {
     if (::MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))

@@ -2,6 +2,7 @@
 // the running program. Either way the archive stays as it was and no temporary file is left.
 #include "CliFixture.h"
 #include "TestScratchName.h"
+#include "engine/EditJournal.h"
 
 #include <filesystem>
 
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <random>
 #include <thread>
+
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -289,6 +292,118 @@ TEST_F(SignalTest, EditsInPlaceKilledAtRandomMomentsLeaveTheOldArchiveOrTheNew)
     }
     std::printf("%d edits killed: %d rolled back by the next command, %d had finished, %d had not "
                 "begun to change the archive\n", kRounds, rolledBack, finished, notBegun);
+}
+#endif
+
+#ifndef _WIN32
+// Read-only files and folders as a user meets them: the permissions say so, and where the test
+// runs as root (whom they do not stop), the immutable flag. Made writable again at the end.
+class ReadOnlyTest : public CliTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const std::string& path : m_locked)
+            Shell("chattr -i '" + path + "' 2>/dev/null; chmod u+w '" + path + "'");
+        CliTest::TearDown();
+    }
+    // False when nothing here can make `relative` read-only for this process.
+    bool MakeReadOnly(const std::string& relative)
+    {
+        const std::string path = Work(relative);
+        m_locked.push_back(path);
+        ::chmod(path.c_str(), std::filesystem::is_directory(path) ? 0555 : 0444);
+        if (::access(path.c_str(), W_OK) == 0)
+            Shell("chattr +i '" + path + "' 2>/dev/null");
+        return ::access(path.c_str(), W_OK) != 0;
+    }
+    static void Shell(const std::string& command)
+    {
+        if (std::system(command.c_str()) == -1)
+            std::perror("system");
+    }
+
+private:
+    std::vector<std::string> m_locked;
+};
+
+// An edit of an archive that cannot be written is refused before anything is written beside
+// it, and the archive stays readable.
+TEST_F(ReadOnlyTest, AnEditOfAReadOnlyArchiveIsRefusedAndLeavesNothingBeside)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "the a").Add("b.txt", "the b");
+    WriteArchive(archive);
+    WriteFile("new.txt", "new");
+    const std::string before = ReadFile("test.hog");
+    if (!MakeReadOnly("test.hog"))
+        GTEST_SKIP() << "nothing here makes a file read-only for this process";
+    const std::vector<std::vector<std::string>> edits = {
+        {"add", "test.hog", "new.txt"},
+        {"add", "test.hog", "new.txt", "--rewrite"},
+        {"delete", "test.hog", "a.txt"},
+        {"rename", "test.hog", "a.txt", "c.txt"},
+        {"compact", "test.hog"},
+    };
+    for (const std::vector<std::string>& edit : edits) {
+        const CliResult result = Run(edit);
+        EXPECT_EQ(result.status, 2) << edit[0];
+        EXPECT_THAT(result.err, HasSubstr("test.hog: read-only;")) << edit[0];
+        EXPECT_THAT(result.err, HasSubstr("not changed")) << edit[0];
+        EXPECT_EQ(ReadFile("test.hog"), before) << edit[0];
+        EXPECT_EQ(NamesIn(""), (std::vector<std::string>{"new.txt", "test.hog"})) << edit[0];
+    }
+    for (const std::vector<std::string>& read : {std::vector<std::string>{"list", "test.hog"},
+                                                 std::vector<std::string>{"verify", "test.hog"},
+                                                 std::vector<std::string>{"extract", "test.hog", "-C", "out"}}) {
+        const CliResult result = Run(read);
+        EXPECT_EQ(result.status, 0) << read[0] << ": " << result.err;
+    }
+    EXPECT_EQ(ReadFile("out/b.txt"), "the b");
+}
+
+// A journal that an edit left without ever changing the archive (as earlier builds left one
+// when a read-only archive refused its writes) never blocks a reader: it is removed, or, where
+// the folder cannot be written, the archive is read as it is, and only edits are refused.
+TEST_F(ReadOnlyTest, AJournalOfAnEditThatNeverChangedTheArchiveBlocksNoReader)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "the a").Add("b.txt", "the b");
+    MakeFolder("ro");
+    WriteArchive(archive, "ro/test.hog");
+    const std::string before = ReadFile("ro/test.hog");
+    const auto leaveJournal = [&] {
+        std::string error;
+        const auto* view = reinterpret_cast<const unsigned char*>(before.data());
+        ASSERT_TRUE(WriteEditJournal(Work("ro/test.hog.journal"), view, before.size(), before.size() + 100,
+                                     {{0, 16}, {20, 8}}, error))
+            << error;
+    };
+
+    leaveJournal();
+    if (!MakeReadOnly("ro/test.hog"))
+        GTEST_SKIP() << "nothing here makes a file read-only for this process";
+    CliResult result = Run({"list", "ro/test.hog"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("left by an edit that never changed the archive, removed"));
+    EXPECT_EQ(NamesIn("ro"), std::vector<std::string>{"test.hog"});
+
+    // The folder read-only too: the journal stays, the archive is read, edits are refused.
+    Shell("chattr -i '" + Work("ro/test.hog") + "' 2>/dev/null; chmod u+w '" + Work("ro/test.hog") + "'");
+    leaveJournal();
+    if (!MakeReadOnly("ro"))
+        GTEST_SKIP() << "nothing here makes a folder read-only for this process";
+    for (const std::vector<std::string>& read : {std::vector<std::string>{"list", "ro/test.hog"},
+                                                 std::vector<std::string>{"verify", "ro/test.hog"},
+                                                 std::vector<std::string>{"extract", "ro/test.hog", "-C", "out"}}) {
+        result = Run(read);
+        EXPECT_EQ(result.status, 0) << read[0] << ": " << result.err;
+        EXPECT_THAT(result.err, HasSubstr("cannot be changed until")) << read[0];
+    }
+    EXPECT_EQ(ReadFile("out/a.txt"), "the a");
+    result = Run({"delete", "ro/test.hog", "a.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(ReadFile("ro/test.hog"), before);
 }
 #endif
 

@@ -2,6 +2,7 @@
 // archive has, replacing, renaming in place, deleting, storing compressed, undo and redo; Save
 // and Save As write through the engine, and every byte is read back.
 
+#include "ArchiveModel.h"
 #include "EditorFixture.h"
 #include "archive/RefPackFormat.h"
 #include "editor/Resource.h"
@@ -227,6 +228,32 @@ TEST_F(EditTest, SaveAsWritesTheOtherSignatureAndLeavesTheOriginal)
     EXPECT_EQ(saved.signature, "BIG4");
     EXPECT_THAT(saved.order, ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini"));
     EXPECT_EQ(saved.entries.at("data\\art\\a.tga"), std::string(1000, 'A'));
+}
+
+// A small file dropped on an archive whose first entry lies right after the index: the longer
+// index moves that entry, and the new bytes may go where it was only once it is copied. Read
+// back by the tests' own reader, every entry holds what the test wrote.
+TEST_F(EditTest, ADroppedFileNeverLandsInAnEntryTheLongerIndexMoves)
+{
+    std::string first, second;
+    for (int i = 0; i < 300; ++i)
+        first.push_back(static_cast<char>(i));
+    for (int i = 0; i < 100000; ++i)
+        second.push_back(static_cast<char>(i * 7 + i / 256));
+    ArchiveBuilder builder;
+    builder.Add("c.bin", first).Add("d.bin", second);
+    const std::string archive = WriteArchive(builder);
+    const std::string dropped = WriteFile("in\\new.txt", "HELLO_WORLD");
+    desktop::EditorProgram& app = LaunchOn(archive);
+    app.DropOnList({dropped});
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1, replaced 0 entry"));
+    Save();
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+
+    const ArchiveModel wanted{{"c.bin", {first, true}}, {"d.bin", {second, true}}, {"new.txt", {"HELLO_WORLD", true}}};
+    std::string failure;
+    EXPECT_TRUE(ImageHoldsModel(*ReadWholeFile(archive), wanted, failure)) << failure;
+    EXPECT_THAT(FilesIn(Dir()), ElementsAre("in", "test.big")) << "no journal or copy left beside it";
 }
 
 TEST_F(EditTest, NewArchiveTakesDroppedFilesAndIsSavedWhereChosen)
