@@ -7,6 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "engine/CreateArchive.h"
 #include "engine/EntryText.h"
+#include "cli/Messages.h"
 
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli create [--format bigf|big4] [--compress] ARCHIVE PATH...\n"
+    "Usage: tarnquil-cli create [--format bigf|big4] [--compress] [--overwrite]\n"
+    "                           ARCHIVE PATH...\n"
     "\n"
     "Packs each file PATH under its own name, and everything below each folder PATH\n"
     "under names relative to that folder (components joined with '\\'), into a new\n"
-    "archive. Entries are sorted by the bytes of their names; an existing ARCHIVE is\n"
-    "replaced, and is never packed into itself.\n"
+    "archive. Entries are sorted by the bytes of their names; an existing archive\n"
+    "ARCHIVE is replaced, and is never packed into itself. Any other file there is\n"
+    "left alone and nothing is written, unless --overwrite is given.\n"
     "\n"
     "  --format bigf   a \"BIGF\" archive, which the window program opens (default)\n"
     "  --format big4   a \"BIG4\" archive, for the tools that want that signature\n"
@@ -27,6 +30,7 @@ const char kHelp[] =
     "                  smaller, the others as they are (the window program writes\n"
     "                  entries out as stored; tarnquil-cli extract --decompress\n"
     "                  unpacks them). Files above 512 MiB are stored as they are.\n"
+    "  --overwrite     replace ARCHIVE even when it is no archive\n"
     "\n"
     "The header and the block between index and data are laid out as other tools\n"
     "write them: the file size little-endian at 4, the first data offset minus one\n"
@@ -58,7 +62,7 @@ int RunCreate(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("create", args, {{0, "format", true}, {0, "compress", false}}, kHelp,
+    if (!ParseSubcommand("create", args, {{0, "format", true}, {0, "compress", false}, {0, "overwrite", false}}, kHelp,
                          parsed, status))
         return status;
     if (parsed.operands.size() < 2)
@@ -70,6 +74,10 @@ int RunCreate(const std::vector<std::string>& args)
     request.target = parsed.operands[0];
     request.sources.assign(parsed.operands.begin() + 1, parsed.operands.end());
     request.compress = parsed.Has("compress");
+    if (!parsed.Has("overwrite") && IsFileOtherThanArchive(request.target)) {
+        cli::PrintError("create: " + request.target + ": exists and is no archive; not written (--overwrite replaces it)");
+        return kExitBadUsage;
+    }
     CConsoleReport report("create: ", request.target);
     return CreateArchive(request, report) == OperationStatus::Done ? kExitOk : kExitBadUsage;
 }

@@ -5,6 +5,7 @@
 #include "engine/SourceCollector.h"
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
+#include "platform/ReadOnlyFileMapping.h"
 
 OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback)
 {
@@ -55,4 +56,17 @@ OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& 
         return OperationStatus::Failed;
     }
     return WriteArchiveBeside(target, plan, pieces, nullptr, callback);
+}
+
+bool IsFileOtherThanArchive(const std::string& path)
+{
+    platform::PathInfo info;
+    std::string ignored;
+    if (!platform::QueryPath(path, info, ignored) || info.kind != platform::PathKind::File)
+        return false;
+    CReadOnlyFileMapping file;
+    if (info.size < 4 || !file.Open(path, ignored))
+        return true;
+    const std::string start(reinterpret_cast<const char*>(file.Data()), 4);
+    return start != "BIGF" && start != "BIG4";
 }

@@ -20,3 +20,7 @@ struct CreateRequest
 // (WriteArchiveBeside), so a failure or a stop leaves nothing behind and an existing archive
 // stays as it was. Refusals are reported, then "TARGET: not written".
 OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback);
+
+// True when a file is at `path` that does not start as an archive of the family does (an
+// empty one included): what a front end should not replace by an archive unasked.
+bool IsFileOtherThanArchive(const std::string& path);

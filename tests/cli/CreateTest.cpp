@@ -177,11 +177,30 @@ TEST_F(CreateTest, TheArchiveIsNeverPackedIntoItself)
 
 TEST_F(CreateTest, AnExistingArchiveIsReplacedWhole)
 {
-    WriteFile("out.hog", std::string(100000, 'x'));
+    WriteFile("out.hog", "BIG4" + std::string(100000, 'x'));
     WriteFile("src/a.txt", "a");
     ASSERT_EQ(Run({"create", "out.hog", "src"}).status, 0);
     EXPECT_EQ(ReadFile("out.hog").size(), 16u + 9 + 5 + 8 + 1);
     ExpectWorkHoldsOnly({"out.hog", "src"});
+}
+
+// A file that is no archive (notes, a text file typed as the target by mistake) is left alone
+// unless --overwrite says to replace it, as extract leaves existing files.
+TEST_F(CreateTest, AnExistingFileThatIsNoArchiveIsReplacedOnlyWithOverwrite)
+{
+    WriteFile("src/a.txt", "a");
+    for (const std::string& old : {std::string("my notes\r\n"), std::string(), std::string("BIG")}) {
+        WriteFile("notes.big", old);
+        CliResult result = Run({"create", "notes.big", "src"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tarnquil-cli: create: notes.big: exists and is no archive; not written "
+                              "(--overwrite replaces it)\n");
+        EXPECT_EQ(ReadFile("notes.big"), old);
+        ExpectWorkHoldsOnly({"notes.big", "src"});
+        result = Run({"create", "--overwrite", "notes.big", "src"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFile("notes.big").substr(0, 4), "BIGF");
+    }
 }
 
 TEST_F(CreateTest, AnArchiveThatWouldReachFourGibIsRefusedAndNothingIsLeft)
@@ -190,12 +209,12 @@ TEST_F(CreateTest, AnArchiveThatWouldReachFourGibIsRefusedAndNothingIsLeft)
     WriteFile("src/small.txt", "small");
     WriteFile("src/big.bin", "");
     std::filesystem::resize_file(Work("src/big.bin"), 0xFFFFFFFFull - 40);
-    WriteFile("out.hog", "the old archive stays");
+    WriteFile("out.hog", "BIGF, the old archive, stays");
 
     const CliResult result = Run({"create", "out.hog", "src"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("archives stop short of 4 GiB"));
-    EXPECT_EQ(ReadFile("out.hog"), "the old archive stays");
+    EXPECT_EQ(ReadFile("out.hog"), "BIGF, the old archive, stays");
     ExpectWorkHoldsOnly({"out.hog", "src"});
 }
 
