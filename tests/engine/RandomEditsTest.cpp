@@ -1,6 +1,8 @@
 // Random edits through the engine on a real archive, each checked against the files as they
 // should be (RandomEdits.h), over fixed seeds. TARNQUIL_RANDOM_EDITS sets the edits per seed
-// (default 50); TARNQUIL_RANDOM_EDIT_SEED runs that seed alone, to reproduce a failure.
+// (default 50, and 25 under Wine, where each file operation costs many times more and the
+// window suites beside this one wait on the same processors); TARNQUIL_RANDOM_EDIT_SEED runs
+// that seed alone, to reproduce a failure.
 #include "EngineFixture.h"
 #include "RandomEdits.h"
 
@@ -13,7 +15,12 @@ namespace {
 size_t EditsPerSeed()
 {
     const char* set = std::getenv("TARNQUIL_RANDOM_EDITS");
-    return set ? static_cast<size_t>(std::atoi(set)) : 50;
+#ifdef _WIN32
+    constexpr size_t kDefault = 25;
+#else
+    constexpr size_t kDefault = 50;
+#endif
+    return set ? static_cast<size_t>(std::atoi(set)) : kDefault;
 }
 
 std::vector<uint32_t> Seeds()

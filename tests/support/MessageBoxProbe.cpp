@@ -154,7 +154,10 @@ HWND FindMessageBox(DWORD processId)
     return search.found;
 }
 
-UINT StandardIconByPixels(HWND iconStatic)
+namespace {
+
+// One look at the screen where the icon is: the standard icon it shows, or 0.
+UINT StandardIconShownNow(HWND iconStatic)
 {
     RECT rect;
     if (!GetWindowRect(iconStatic, &rect))
@@ -207,6 +210,20 @@ UINT StandardIconByPixels(HWND iconStatic)
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return bestScore >= 0.9 ? best : 0;
+}
+
+}  // namespace
+
+UINT StandardIconByPixels(HWND iconStatic)
+{
+    // A loaded machine may paint the box, or take another window off it, only a while later.
+    constexpr int kLooks = 8;
+    for (int look = 1;; ++look) {
+        const UINT shown = StandardIconShownNow(iconStatic);
+        if (shown != 0 || look == kLooks || !IsWindowVisible(iconStatic))
+            return shown;
+        Sleep(test_waits::Scaled(100));
+    }
 }
 
 SeenMessageBox ReadMessageBox(HWND box)
