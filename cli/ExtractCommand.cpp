@@ -1,4 +1,4 @@
-// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--decompress] [PATTERN...]: entries out as files;
+// extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--stored] [PATTERN...]: entries out as files;
 // extract STACK OPTIONS [PATTERN...]: what the game sees, each name's winning copy.
 
 #include "cli/CommandLine.h"
@@ -20,7 +20,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--decompress]\n"
+    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--stored]\n"
     "                            ARCHIVE [PATTERN...]\n"
     "       tarnquil-cli extract [OPTIONS] STACK OPTIONS [PATTERN...]\n"
     "\n"
@@ -33,10 +33,13 @@ const char kHelp[] =
     "                       then an ordinary byte of the file's name, and a '/'\n"
     "                       only reaches folders that exist already.\n"
     "  --overwrite          replace existing files (otherwise they are skipped)\n"
-    "  --decompress         write compressed entries (RefPack, see list) unpacked;\n"
-    "                       without it every entry is written byte for byte as\n"
-    "                       stored. A stream that is broken fails that entry\n"
-    "                       alone, and no file is made for it.\n"
+    "  --stored             write every entry byte for byte as stored: compressed\n"
+    "                       ones (RefPack, see list) as their streams. Without it\n"
+    "                       they are written unpacked, the files the game reads,\n"
+    "                       and a stream that is broken fails that entry alone,\n"
+    "                       with no file made for it.\n"
+    "  --decompress         the default: compressed entries unpacked (kept for\n"
+    "                       scripts written before it was)\n"
     "\n"
     "Without --flat, both '\\' and '/' in names make folders below DIR; empty and\n"
     "\".\" components are dropped. Name bytes are used unchanged (on Linux: no code\n"
@@ -107,7 +110,7 @@ int RunExtract(const std::vector<std::string>& args)
     int status = kExitOk;
     const std::vector<KnownOption> known = {
         {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false},
-        {0, "decompress", false}};
+        {0, "decompress", false}, {0, "stored", false}};
     const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
     if (!ParseSubcommand("extract", args, WithStackOptions(known), help.c_str(), parsed, status))
         return status;
@@ -122,7 +125,9 @@ int RunExtract(const std::vector<std::string>& args)
     }
     options.flat = parsed.Has("flat");
     options.overwrite = parsed.Has("overwrite");
-    options.decompress = parsed.Has("decompress");
+    if (parsed.Has("stored") && parsed.Has("decompress"))
+        return BadUsage("extract", "--stored and --decompress ask for opposite things", help.c_str());
+    options.decompress = !parsed.Has("stored");
     if (stacked) {
         CArchiveStack stack;
         bool allRead = true;

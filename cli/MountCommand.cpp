@@ -1,4 +1,4 @@
-// mount ARCHIVE MOUNTPOINT [--foreground] [--decompress]: the archive as a read-only folder;
+// mount ARCHIVE MOUNTPOINT [--foreground] [--stored]: the archive as a read-only folder;
 // mount STACK MOUNTPOINT: what the game sees of the stack, the same way.
 //
 // The command line is read here on every platform; the serving itself is the FUSE service's
@@ -17,7 +17,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli mount [--foreground] [--decompress] ARCHIVE MOUNTPOINT\n"
+    "Usage: tarnquil-cli mount [--foreground] [--stored] ARCHIVE MOUNTPOINT\n"
     "       tarnquil-cli mount [OPTIONS] STACK OPTIONS [LAYER...] MOUNTPOINT\n"
     "\n"
     "Shows the archive as a read-only folder at MOUNTPOINT (an existing folder), so\n"
@@ -29,8 +29,10 @@ const char kHelp[] =
     "  --foreground  stay in the foreground until unmounted (otherwise the command\n"
     "                returns once the folder is mounted and serves it in the\n"
     "                background)\n"
-    "  --decompress  show entries stored RefPack-compressed with their unpacked\n"
-    "                size and bytes\n"
+    "  --stored      show entries stored RefPack-compressed as their streams, with\n"
+    "                the stored size; without it they show unpacked, with their\n"
+    "                unpacked size and bytes\n"
+    "  --decompress  the default (kept for scripts written before it was)\n"
     "\n"
     "The tree is what extract (without --flat or --overwrite) writes into an empty\n"
     "folder: both '\\' and '/' in names make folders, and the entries extract would\n"
@@ -63,7 +65,7 @@ const char kHelp[] =
     "at each read (a read fails with EIO once its size is not the one shown).\n"
     "Each archive layer follows its edits as an archive does, the stack's winners\n"
     "then chosen again; files added to folder layers show at the next such change.\n"
-    "--decompress applies to archive copies. A layer that cannot be read is\n"
+    "--stored applies to archive copies. A layer that cannot be read is\n"
     "reported and the others are served. Owner and dates are the first readable\n"
     "layer's.\n"
     "\n";
@@ -82,12 +84,14 @@ int RunMount(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     const std::vector<KnownOption> known =
-        WithStackOptions({{0, "foreground", false}, {0, "decompress", false}});
+        WithStackOptions({{0, "foreground", false}, {0, "decompress", false}, {0, "stored", false}});
     if (!ParseSubcommand("mount", args, known, help.c_str(), parsed, status))
         return status;
     MountRequest request;
     request.foreground = parsed.Has("foreground");
-    request.decompress = parsed.Has("decompress");
+    if (parsed.Has("stored") && parsed.Has("decompress"))
+        return BadUsage("mount", "--stored and --decompress ask for opposite things", help.c_str());
+    request.decompress = !parsed.Has("stored");
     request.report = [](const std::string& text) { cli::PrintError(text); };
     if (!HasStackOptions(parsed)) {
         if (parsed.operands.size() != 2)

@@ -5,7 +5,7 @@
 declare -A _tarnquil_cli_command_options=(
   [list]="--json -L --layer --game --base --order"
   [info]=""
-  [extract]="-C --directory --flat --overwrite --decompress -L --layer --game --base --order"
+  [extract]="-C --directory --flat --overwrite --stored --decompress -L --layer --game --base --order"
   [create]="--format --compress --overwrite"
   [add]="--as --prefix --compress --names --rewrite"
   [delete]="--rewrite"
@@ -13,7 +13,7 @@ declare -A _tarnquil_cli_command_options=(
   [compact]=""
   [verify]=""
   [lint]="--json --disable --game-kind --game --base --list-rules"
-  [mount]="--foreground --decompress -L --layer --game --base --order"
+  [mount]="--foreground --stored --decompress -L --layer --game --base --order"
   [resolve]="--json -L --layer --game --base --order"
   [conflicts]="--json --differing -L --layer --game --base --order"
   [diff]="--json --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"

@@ -56,10 +56,10 @@ TEST_F(CompressedEntriesTest, ListShowsTheUnpackedSizeOfCompressedEntries)
                                     ", \"compressed\": true, \"unpacked_size\": 1032}"));
 }
 
-TEST_F(CompressedEntriesTest, ExtractWritesStoredBytesUnlessAskedToDecompress)
+TEST_F(CompressedEntriesTest, ExtractUnpacksUnlessAskedForTheStoredBytes)
 {
     WriteArchive(MixedArchive());
-    const CliResult stored = Run({"extract", "test.hog", "-C", "stored"});
+    const CliResult stored = Run({"extract", "--stored", "test.hog", "-C", "stored"});
     EXPECT_EQ(stored.status, 0) << stored.err;
     EXPECT_EQ(FilesBelow("stored"),
               (std::map<std::string, std::string>{{"plain.txt", "stored as it is"},
@@ -69,8 +69,7 @@ TEST_F(CompressedEntriesTest, ExtractWritesStoredBytesUnlessAskedToDecompress)
     // The broken entry fails alone; an older file of its name is left as it was.
     MakeFolder("unpacked");
     WriteFile("unpacked/broken.dat", "older");
-    const CliResult unpacked =
-        Run({"extract", "--decompress", "--overwrite", "test.hog", "-C", "unpacked"});
+    const CliResult unpacked = Run({"extract", "--overwrite", "test.hog", "-C", "unpacked"});
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(FilesBelow("unpacked"),
               (std::map<std::string, std::string>{{"plain.txt", "stored as it is"},
@@ -84,6 +83,10 @@ TEST_F(CompressedEntriesTest, ExtractWritesStoredBytesUnlessAskedToDecompress)
     const CliResult fresh = Run({"extract", "--decompress", "test.hog", "-C", "unpacked", "broken.dat"});
     EXPECT_EQ(fresh.status, 1);
     EXPECT_EQ(NamesIn("unpacked"), std::vector<std::string>{});
+
+    const CliResult both = Run({"extract", "--stored", "--decompress", "test.hog", "-C", "both"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_THAT(both.err, HasSubstr("--stored and --decompress ask for opposite things"));
 }
 
 TEST_F(CompressedEntriesTest, VerifyDecodesEveryCompressedEntryAndSaysWhereOneBreaks)
@@ -142,12 +145,12 @@ TEST_F(CompressedEntriesTest, CreateCompressPacksWhatGetsSmallerAndDecompressGiv
                                                   {"noise.bin", "-"}, {"empty", "-"}, {"one", "-"}}));
     EXPECT_EQ(Run({"verify", "game.hog"}).status, 0);
 
-    const CliResult unpacked = Run({"extract", "--decompress", "game.hog", "-C", "unpacked"});
+    const CliResult unpacked = Run({"extract", "game.hog", "-C", "unpacked"});
     EXPECT_EQ(unpacked.status, 0) << unpacked.err;
     EXPECT_EQ(FilesBelow("unpacked"), tree);
 
     // As stored, the packed entries are streams, much smaller than their files.
-    ASSERT_EQ(Run({"extract", "game.hog", "-C", "stored"}).status, 0);
+    ASSERT_EQ(Run({"extract", "--stored", "game.hog", "-C", "stored"}).status, 0);
     const std::string stream = ReadFile("stored/text.txt");
     EXPECT_EQ(stream.substr(0, 2), "\x10\xFB");
     EXPECT_LT(stream.size(), tree.at("text.txt").size() / 4);

@@ -155,14 +155,17 @@ protected:
         return std::make_unique<CMountProcess>(Work(), args, Work("mnt"), Work("../io/mount-stderr"));
     }
 
-    // Mounts `archive` beside extract's output of it: both trees and the entries each reports
-    // must be the same, and each entry left out is reported once.
-    void ExpectMountShowsWhatExtractWrites(const std::string& archive, const std::string& label)
+    // Mounts `archive` beside extract's output of it, both with `options`: both trees and the
+    // entries each reports must be the same, and each entry left out is reported once.
+    void ExpectMountShowsWhatExtractWrites(const std::string& archive, const std::string& label,
+                                           const std::vector<std::string>& options = {})
     {
         RemoveFolder("out");
-        const CliResult extract = Run({"extract", archive, "-C", "out"});
+        std::vector<std::string> args = {"extract", archive, "-C", "out"};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliResult extract = Run(args);
         ASSERT_LT(extract.status, 2) << label << ": " << extract.err;
-        const std::unique_ptr<CMountProcess> mount = Mount(archive);
+        const std::unique_ptr<CMountProcess> mount = Mount(archive, options);
         ASSERT_TRUE(mount->Mounted()) << label << ": " << mount->Stderr();
         EXPECT_EQ(TreeBelow(Work("mnt")), TreeBelow(Work("out"))) << label;
         EXPECT_EQ(mount->Unmount(), 0) << label << ": " << mount->Stderr();
@@ -238,15 +241,16 @@ TEST_F(MountTest, DecompressShowsCompressedEntriesUnpackedAsExtractDecompressWri
     ASSERT_LT(ReadFile("packed.hog").size(), text.size()) << "nothing was compressed";
 
     RemoveFolder("out");
-    ASSERT_EQ(Run({"extract", "--decompress", "packed.hog", "-C", "out"}).status, 0);
-    const std::unique_ptr<CMountProcess> unpacked = Mount("packed.hog", {"--decompress"});
+    // By default, unpacked: the files the game reads.
+    ASSERT_EQ(Run({"extract", "packed.hog", "-C", "out"}).status, 0);
+    const std::unique_ptr<CMountProcess> unpacked = Mount("packed.hog");
     ASSERT_TRUE(unpacked->Mounted()) << unpacked->Stderr();
     EXPECT_EQ(TreeBelow(Work("mnt")), TreeBelow(Work("tree")));
     EXPECT_EQ(TreeBelow(Work("mnt")), TreeBelow(Work("out")));
     EXPECT_EQ(fs::file_size(Work("mnt/art/big.txt")), 3 * text.size());
     EXPECT_EQ(unpacked->Unmount(), 0) << unpacked->Stderr();
-    // Without it, the entries as stored, as extract writes them.
-    ExpectMountShowsWhatExtractWrites("packed.hog", "as stored");
+    // With --stored, the entries as stored, as extract --stored writes them.
+    ExpectMountShowsWhatExtractWrites("packed.hog", "as stored", {"--stored"});
 }
 
 TEST_F(MountTest, ABrokenStreamGivesIoErrorsAndIsReportedOnce)
@@ -869,18 +873,18 @@ TEST_F(MountTest, StackShowsEachWinnerFromItsLayerAsExtractOverTheStackWritesIt)
     EXPECT_EQ(shown.at("Art/a.tga"), "new art");
     EXPECT_EQ(shown.count("ART"), 0u);
     EXPECT_EQ(shown.at("readme.txt"), "base readme");
-    EXPECT_NE(shown.at("scripts/long.lua"), text);
+    EXPECT_EQ(shown.at("scripts/long.lua"), text);
     EXPECT_EQ(shown, TreeBelow(Work("out")));
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
     EXPECT_THAT(mount->Stderr(), HasSubstr("broken.big: "));
     EXPECT_THAT(mount->Stderr(), HasSubstr("base.big: entry 2 \"..\\up.txt\": left out: "));
 
     mount.reset();
-    mount = Mount("packed.big", {"--decompress", "-L", "mod"});
+    mount = Mount("packed.big", {"--stored", "-L", "mod"});
     ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
     std::string bytes;
     EXPECT_EQ(ReadError(Work("mnt/scripts/long.lua"), &bytes), 0);
-    EXPECT_EQ(bytes, text);
+    EXPECT_EQ(bytes.substr(0, 2), "\x10\xFB") << "as stored, a RefPack stream";
     // A loose file is read as it is at each read, and no longer once its size is not the one shown.
     WriteFile("mod/Data/INI/x.ini", "now longer than it was when mounted");
     EXPECT_EQ(ReadError(Work("mnt/Data/INI/x.ini")), EIO);

@@ -83,7 +83,7 @@ case $check in
     done
     expect_output "tarnquil-cli ex" extract "$(complete_words tarnquil-cli ex)"
     expect_output "tarnquil-cli extract --" \
-                  "$(printf '%s\n' --base --decompress --directory --flat --game --help --layer --order --overwrite)" \
+                  "$(printf '%s\n' --base --decompress --directory --flat --game --help --layer --order --overwrite --stored)" \
                   "$(complete_words tarnquil-cli extract --)"
     expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
     expect_output "tarnquil-cli create --format" "$(printf '%s\n' big4 bigf)" \
