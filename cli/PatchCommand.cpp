@@ -18,7 +18,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli patch [--format bigf|big4] OLD NEW -o PATCH\n"
+    "Usage: tarnquil-cli patch [--format bigf|big4] [--fail-on-removals] OLD NEW -o PATCH\n"
     "       tarnquil-cli patch [OLD] [NEW] [--old-... STACK] [--new-... STACK] -o PATCH\n"
     "\n"
     "Writes PATCH, an archive holding what NEW adds or changes against OLD (as diff\n"
@@ -34,13 +34,15 @@ const char kHelp[] =
     "  -o, --output PATCH  the archive to write (required)\n"
     "  --format bigf|big4  its signature; by default that of OLD's first archive\n"
     "                      layer, or BIGF when OLD has none\n"
+    "  --fail-on-removals  exit 1 when NEW removes names the patch cannot remove\n"
     "\n";
 
 const char kStatus[] =
     "\n"
-    "Exit status: 0 PATCH written and NEW removes nothing; 1 PATCH written, and NEW\n"
-    "removes names it cannot remove (listed); 2 bad usage, a layer or bytes that\n"
-    "cannot be read, or PATCH not written (nothing is left behind).\n";
+    "Exit status: 0 PATCH written (the names it cannot remove listed); 1 PATCH\n"
+    "written, and with --fail-on-removals NEW removes names it cannot remove; 2 bad\n"
+    "usage, a layer or bytes that cannot be read, or PATCH not written (nothing is\n"
+    "left behind).\n";
 
 }  // namespace
 
@@ -50,7 +52,7 @@ int RunPatch(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("patch", args,
-                         WithSideStackOptions({{'o', "output", true}, {0, "format", true}}),
+                         WithSideStackOptions({{'o', "output", true}, {0, "format", true}, {0, "fail-on-removals", false}}),
                          help.c_str(), parsed, status))
         return status;
     if (!parsed.Has("output"))
@@ -96,5 +98,5 @@ int RunPatch(const std::vector<std::string>& args)
         cli::PrintError("patch: cannot write the report");
         return kExitBadUsage;
     }
-    return contents.removals.empty() ? kExitOk : kExitSomeFailed;
+    return contents.removals.empty() || !parsed.Has("fail-on-removals") ? kExitOk : kExitSomeFailed;
 }

@@ -17,6 +17,12 @@ size_t LineEndFrom(const uint8_t* text, size_t at, size_t end)
 
 }  // namespace
 
+size_t LineLength(const uint8_t* text, size_t begin, size_t lineEnd, size_t size)
+{
+    const bool crlf = lineEnd < size && lineEnd > begin && text[lineEnd - 1] == '\r';
+    return lineEnd - begin - (crlf ? 1 : 0);
+}
+
 CLineScanner::CLineScanner(const CRegexProgram& program, size_t cacheBytes)
     : m_program(program), m_nCacheBytes(cacheBytes), m_finder(program.requiredText),
       m_simulation(program), m_visited(program.steps.size())
@@ -105,8 +111,8 @@ bool CLineScanner::EndMatches(int32_t state)
     return s.endMatch == 1;
 }
 
-bool CLineScanner::ScanAutomaton(const uint8_t* text, size_t begin, size_t end, size_t& lineBegin,
-                                 size_t& lineEnd)
+bool CLineScanner::ScanAutomaton(const uint8_t* text, size_t begin, size_t end, size_t size,
+                                 size_t& lineBegin, size_t& lineEnd)
 {
     size_t lineStart = begin;
     size_t i = begin;
@@ -115,7 +121,7 @@ bool CLineScanner::ScanAutomaton(const uint8_t* text, size_t begin, size_t end, 
         return false;
     for (;;) {
         if (m_bFallBack)
-            return ScanSimulation(text, lineStart, end, lineBegin, lineEnd);
+            return ScanSimulation(text, lineStart, end, size, lineBegin, lineEnd);
         if (m_states[size_t(state)].match) {
             lineBegin = lineStart;
             lineEnd = LineEndFrom(text, i, end);
@@ -127,6 +133,11 @@ bool CLineScanner::ScanAutomaton(const uint8_t* text, size_t begin, size_t end, 
             return EndMatches(state);
         }
         const uint8_t byte = text[i];
+        // The '\r' of a "\r\n" ends the line as the '\n' does: it is no part of the line.
+        if (byte == '\r' && i + 1 < size && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
         if (byte == '\n') {
             if (EndMatches(state)) {
                 lineBegin = lineStart;
@@ -145,13 +156,13 @@ bool CLineScanner::ScanAutomaton(const uint8_t* text, size_t begin, size_t end, 
     }
 }
 
-bool CLineScanner::ScanSimulation(const uint8_t* text, size_t begin, size_t end,
+bool CLineScanner::ScanSimulation(const uint8_t* text, size_t begin, size_t end, size_t size,
                                   size_t& lineBegin, size_t& lineEnd)
 {
     ++m_nFallbacks;
     for (size_t lineStart = begin; lineStart < end;) {
         const size_t stop = LineEndFrom(text, lineStart, end);
-        if (m_simulation.LineMatches(text + lineStart, stop - lineStart)) {
+        if (m_simulation.LineMatches(text + lineStart, LineLength(text, lineStart, stop, size))) {
             lineBegin = lineStart;
             lineEnd = stop;
             return true;
@@ -167,7 +178,7 @@ bool CLineScanner::NextMatchingLine(const uint8_t* text, size_t size, size_t fro
     m_bFallBack = false;
     m_nFlushedAt = from;
     if (!m_program.literalOnly && m_program.requiredText.empty())
-        return ScanAutomaton(text, from, size, lineBegin, lineEnd);
+        return ScanAutomaton(text, from, size, size, lineBegin, lineEnd);
     // Only lines that hold the required text can match.
     for (size_t at = from; at < size;) {
         const size_t found = at + m_finder.Find(text + at, size - at);
@@ -177,12 +188,13 @@ bool CLineScanner::NextMatchingLine(const uint8_t* text, size_t size, size_t fro
         while (begin > at && text[begin - 1] != '\n')
             --begin;
         const size_t end = LineEndFrom(text, found, size);
-        if (m_program.literalOnly) {
+        // A literal holding a '\r' could be found across the end of a "\r\n" line.
+        if (m_program.literalOnly && m_program.requiredText.find('\r') == std::string::npos) {
             lineBegin = begin;
             lineEnd = end;
             return true;
         }
-        if (ScanAutomaton(text, begin, end, lineBegin, lineEnd))
+        if (ScanAutomaton(text, begin, end, size, lineBegin, lineEnd))
             return true;
         at = end + 1;
     }

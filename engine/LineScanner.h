@@ -17,6 +17,10 @@
 // so often that states are being made for only a few bytes each, the rest of the search runs
 // the NFA simulation line by line instead. Either way each byte costs at most one pass over
 // the program. One scanner per thread: the program is shared, the cache is the scanner's.
+// The length of the line from `begin` to `lineEnd` (a '\n' of the `size` bytes of `text`, or
+// `size`): without the '\r' of a "\r\n".
+size_t LineLength(const uint8_t* text, size_t begin, size_t lineEnd, size_t size);
+
 class CLineScanner
 {
 public:
@@ -27,6 +31,8 @@ public:
     // The first matching line of `text` at or after `from` (the start of a line): true with its
     // first byte and the byte after its last (its line break, or `size`). A text holds lines
     // separated by '\n'; the last one needs no '\n' after it, and none follows a final '\n'.
+    // A '\r' before a '\n' is part of the line break, not of the line (LineLength), so "$"
+    // matches before it as before a '\n' alone.
     bool NextMatchingLine(const uint8_t* text, size_t size, size_t from, size_t& lineBegin,
                           size_t& lineEnd);
 
@@ -43,9 +49,10 @@ private:
         int8_t endMatch = -1;        // a match ends here if the line ends here (-1: not known)
     };
 
-    bool ScanAutomaton(const uint8_t* text, size_t begin, size_t end, size_t& lineBegin,
+    // Over the lines from `begin` up to `end` of the `size` bytes of `text`.
+    bool ScanAutomaton(const uint8_t* text, size_t begin, size_t end, size_t size, size_t& lineBegin,
                        size_t& lineEnd);
-    bool ScanSimulation(const uint8_t* text, size_t begin, size_t end, size_t& lineBegin,
+    bool ScanSimulation(const uint8_t* text, size_t begin, size_t end, size_t size, size_t& lineBegin,
                         size_t& lineEnd);
     int32_t Step(int32_t state, uint8_t byte, size_t position);
     bool EndMatches(int32_t state);

@@ -83,7 +83,7 @@ void SearchOne(const ISearchList& list, size_t item, SearchMode mode, CWorker& w
                 number += CountLineBreaks(data + counted, begin - counted);
                 counted = begin;
                 matches.lines.push_back(MatchedLine{
-                    number, std::string(reinterpret_cast<const char*>(data) + begin, end - begin)});
+                    number, std::string(reinterpret_cast<const char*>(data) + begin, LineLength(data, begin, end, size))});
             }
         }
     } catch (const std::bad_alloc&) {

@@ -168,9 +168,14 @@ TEST_F(DiffTest, PatchOverOldShowsNewButWhatItCannotRemove)
     WriteFile("src/fresh.txt", std::string(3000, 'f'));
     ASSERT_EQ(Run({"create", "--compress", "new.big", "src"}).status, 0);
 
+    // Written, so 0, though NEW removes names the patch cannot; 1 only when asked.
     CliResult result = Run({"patch", "--old-layer", "old", "--old-layer", "old.big", "new.big",
                             "-o", "patch.big"});
-    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    const CliResult strict = Run({"patch", "--fail-on-removals", "--old-layer", "old", "--old-layer", "old.big",
+                                  "new.big", "-o", "strict.big"});
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    EXPECT_EQ(ReadFile("strict.big"), ReadFile("patch.big"));
     EXPECT_THAT(result.out, HasSubstr("not removed  gone.txt  "));
     EXPECT_THAT(result.out, HasSubstr("not removed  moved.dat  "));
     EXPECT_THAT(result.out, HasSubstr("patch.big: 4 entries, BIG4; 2 names NEW removes are still seen\n"));

@@ -24,7 +24,7 @@ ArchiveBuilder ScriptArchive()
 {
     ArchiveBuilder archive;
     archive.Add("data\\ini\\weapon.ini", "Weapon Rifle\n  Damage = 10\nEnd\nWeapon Cannon\n  Damage = 200\nEnd\n")
-        .Add("data\\ini\\armor.ini", "Armor Tank\n  Damage = none\r\nEnd")
+        .Add("data\\ini\\armor.ini", "Armor Tank\r\n  Damage = none\r\n  Damage = 35\r\nEnd\r")
         .Add("readme.txt", "nothing to see\n")
         .Add("empty.dat");
     return archive;
@@ -39,17 +39,21 @@ TEST_F(GrepTest, PrintsEntryLineAndTextOfEveryMatchInIndexOrder)
         std::string pattern;
         std::string out;
     } cases[] = {
+        // Lines end at "\r\n" as at "\n", and are printed without the '\r' (a last one
+        // with no '\n' after it keeps its '\r').
         {{}, "Damage = [0-9]+$",
-         "data\\ini\\weapon.ini:2:  Damage = 10\ndata\\ini\\weapon.ini:5:  Damage = 200\n"},
-        {{}, "^End$", "data\\ini\\weapon.ini:3:End\ndata\\ini\\weapon.ini:6:End\ndata\\ini\\armor.ini:3:End\n"},
+         "data\\ini\\weapon.ini:2:  Damage = 10\ndata\\ini\\weapon.ini:5:  Damage = 200\n"
+         "data\\ini\\armor.ini:3:  Damage = 35\n"},
+        {{}, "^End$", "data\\ini\\weapon.ini:3:End\ndata\\ini\\weapon.ini:6:End\n"},
+        {{}, "^End\r$", "data\\ini\\armor.ini:4:End\r\n"},
         {{}, "Rifle|Tank", "data\\ini\\weapon.ini:1:Weapon Rifle\ndata\\ini\\armor.ini:1:Armor Tank\n"},
         {{"-F"}, "= 1", "data\\ini\\weapon.ini:2:  Damage = 10\n"},
         {{"-F"}, "[0-9]", ""},
         {{"-i"}, "WEAPON c", "data\\ini\\weapon.ini:4:Weapon Cannon\n"},
-        {{"-F", "-i"}, "NONE", "data\\ini\\armor.ini:2:  Damage = none\r\n"},
+        {{"-F", "-i"}, "NONE", "data\\ini\\armor.ini:2:  Damage = none\n"},
         {{"-l"}, "Damage", "data\\ini\\weapon.ini\ndata\\ini\\armor.ini\n"},
         {{"-c"}, "Damage",
-         "data\\ini\\weapon.ini:2\ndata\\ini\\armor.ini:1\nreadme.txt:0\nempty.dat:0\n"},
+         "data\\ini\\weapon.ini:2\ndata\\ini\\armor.ini:2\nreadme.txt:0\nempty.dat:0\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"grep"};

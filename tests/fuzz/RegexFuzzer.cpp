@@ -11,6 +11,12 @@
 #include <cstring>
 #include <string>
 
+// A line's length without the '\r' of a "\r\n" that ends it: no part of the line.
+static size_t WithoutCarriageReturn(const uint8_t* text, size_t begin, size_t end, size_t size)
+{
+    return end - begin - (end < size && end > begin && text[end - 1] == '\r' ? 1 : 0);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -46,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t line = from; line < stop;) {
             const void* brk = std::memchr(text + line, '\n', textSize - line);
             const size_t lineEnd = brk ? size_t(static_cast<const uint8_t*>(brk) - text) : textSize;
-            if (simulation.LineMatches(text + line, lineEnd - line))
+            if (simulation.LineMatches(text + line, WithoutCarriageReturn(text, line, lineEnd, textSize)))
                 std::abort();
             line = lineEnd + 1;
         }
@@ -55,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (begin < from || end < begin || end > textSize || (end < textSize && text[end] != '\n') ||
             (begin > 0 && text[begin - 1] != '\n'))
             std::abort();
-        if (!simulation.LineMatches(text + begin, end - begin))
+        if (!simulation.LineMatches(text + begin, WithoutCarriageReturn(text, begin, end, textSize)))
             std::abort();
         const std::string line(reinterpret_cast<const char*>(text) + begin, end - begin);
         if (line.find(program.requiredText) == std::string::npos)

@@ -48,7 +48,9 @@ std::string SimulatedLines(const CRegexProgram& program, const std::string& text
         size_t end = text.find('\n', begin);
         if (end == std::string::npos)
             end = text.size();
-        if (simulation.LineMatches(Bytes(text) + begin, end - begin))
+        // A "\r\n" ends a line as a '\n' does.
+        const size_t length = end - begin - (end < text.size() && end > begin && text[end - 1] == '\r' ? 1 : 0);
+        if (simulation.LineMatches(Bytes(text) + begin, length))
             found += (found.empty() ? "" : ",") + std::to_string(number);
         begin = end + 1;
     }
@@ -85,6 +87,12 @@ TEST(RegexTest, FindsTheLinesEachPatternMatches)
         {"", false, false, "a\nb", "1,2"},
         {"x*", false, false, "\nq\n", "1,2"},
         {"a$", false, false, "ba\nab", "1"},
+        // "\r\n" ends a line as "\n" does; a '\r' elsewhere is a byte of the line.
+        {"a$", false, false, "ba\r\nab\r\nca\r", "1"},
+        {"^$", false, false, "a\r\n\r\nb", "2"},
+        {"\\r", false, false, "a\r\nb\rc\nd\r", "2,3"},
+        {"x\r", true, false, "x\r\nx\ry", "2"},
+        {"^Damage = [0-9]+$", false, false, "Damage = 10\r\nDamage = x\r\n", "1"},
         {"^ab", false, false, "ab\ncab", "1"},
         {"^a|b$", false, false, "ca\nab\nxb", "2,3"},
         {"(^|,)x", false, false, "x\na,x\nax", "1,2"},
