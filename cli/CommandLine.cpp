@@ -4,6 +4,7 @@
 #include "cli/Messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 std::string ParsedArguments::Value(const std::string& longName) const
 {
@@ -109,7 +110,10 @@ bool ParseArguments(const std::vector<std::string>& args, const std::vector<Know
 int BadUsage(const char* name, const std::string& text, const char* help)
 {
     cli::PrintError(std::string(name) + ": " + text);
-    std::fputs(help, stderr);
+    // The usage lines (up to the help's first empty line), and where the rest is.
+    const char* end = std::strstr(help, "\n\n");
+    std::fwrite(help, 1, end ? static_cast<size_t>(end - help) + 1 : std::strlen(help), stderr);
+    std::fprintf(stderr, "Try 'tarnquil-cli %s --help' for more.\n", name);
     return kExitBadUsage;
 }
 

@@ -37,5 +37,6 @@ bool ParseSubcommand(const char* name, const std::vector<std::string>& args,
                      const std::vector<KnownOption>& known, const char* help,
                      ParsedArguments& parsed, int& status);
 
-// Prints "NAME: TEXT" and `help` on stderr; returns the bad-usage status.
+// Prints "NAME: TEXT", the usage lines that open `help` and how to see the rest, on stderr;
+// returns the bad-usage status.
 int BadUsage(const char* name, const std::string& text, const char* help);

@@ -44,7 +44,8 @@ const char kUsage[] =
     "  diff OLD NEW                         added, removed, changed and renamed names\n"
     "  patch OLD NEW -o PATCH               an archive of what NEW adds or changes\n"
     "\n"
-    "tarnquil-cli COMMAND --help tells more about each command.\n"
+    "tarnquil-cli COMMAND --help (or tarnquil-cli help COMMAND) tells more about each\n"
+    "command.\n"
     "Exit status: 0 success, 1 some entries failed (verify: problems found;\n"
     "lint: an error found; delete: a pattern matched nothing; grep: no line matched),\n"
     "2 bad usage or an archive that cannot be read or made.\n";
@@ -58,10 +59,15 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return kExitBadUsage;
     }
-    const std::string command = argv[1];
-    if (command == "-h" || command == "--help" || command == "help") {
+    std::string command = argv[1];
+    if (command == "-h" || command == "--help" || (command == "help" && args.empty())) {
         std::fputs(kUsage, stdout);
         return kExitOk;
+    }
+    // help COMMAND is COMMAND --help, as git and others have it.
+    if (command == "help") {
+        command = args[0];
+        args = {"--help"};
     }
     if (command == "--version") {
         std::puts("tarnquil-cli " TARNQUIL_VERSION_TEXT);
@@ -106,6 +112,6 @@ int main(int argc, char** argv)
         return kExitBadUsage;
     }
     cli::PrintError("unknown command \"" + PrintableName(command) + "\"");
-    std::fputs(kUsage, stderr);
+    std::fputs("Try 'tarnquil-cli --help' for the commands.\n", stderr);
     return kExitBadUsage;
 }

@@ -58,6 +58,25 @@ TEST_F(UsageTest, BadUsageIsStatusTwoWithTheReasonOnStderr)
         EXPECT_THAT(result.err, HasSubstr(c.reason));
         EXPECT_EQ(result.out, "") << c.reason;
     }
+    // The reason, the usage lines and where the rest is: not the whole help.
+    const CliResult list = Run({"list", "mymod.big", "*.ini"});
+    EXPECT_EQ(list.status, 2);
+    EXPECT_EQ(list.err, "tarnquil-cli: list: expects exactly one ARCHIVE\n"
+                        "Usage: tarnquil-cli list [--json] ARCHIVE\n"
+                        "       tarnquil-cli list [--json] STACK OPTIONS [LAYER...]\n"
+                        "Try 'tarnquil-cli list --help' for more.\n");
+}
+
+TEST_F(UsageTest, HelpCommandIsTheCommandsOwnHelp)
+{
+    for (const char* command : {"list", "extract", "create", "patch"}) {
+        const CliResult help = Run({"help", command});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out, Run({command, "--help"}).out) << command;
+    }
+    const CliResult unknown = Run({"help", "unpack"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "tarnquil-cli: unknown command \"unpack\"\nTry 'tarnquil-cli --help' for the commands.\n");
 }
 
 TEST_F(UsageTest, DoubleDashEndsOptionsSoANameMayStartWithADash)
