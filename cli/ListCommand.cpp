@@ -57,10 +57,11 @@ const char kHelp[] =
 
 const char kStatus[] =
     "\n"
-    "Exit status: 0 listed; 1 (a stack) some layer could not be read, and the rest\n"
-    "was listed; 2 bad usage, or the archive cannot be opened, is not a \"BIGF\" or\n"
-    "\"BIG4\" archive, or its index is broken (the message says where), or no layer\n"
-    "of the stack can be read.\n";
+    "Exit status: 0 listed; 1 listed, but entries lie outside the file (it is cut\n"
+    "short: the count goes to stderr), or (a stack) some layer could not be read,\n"
+    "and the rest was listed; 2 bad usage, or the archive cannot be opened, is not\n"
+    "a \"BIGF\" or \"BIG4\" archive (an empty file is none), or its index is broken\n"
+    "(the message says where), or no layer of the stack can be read.\n";
 
 void PrintText(const COpenedArchive& archive)
 {
@@ -190,5 +191,17 @@ int RunList(const std::vector<std::string>& args)
         PrintJson(path, archive);
     else
         PrintText(archive);
-    return Flushed() ? kExitOk : kExitBadUsage;
+    if (!Flushed())
+        return kExitBadUsage;
+    // A file cut short lists whole, and says so.
+    int32_t outside = 0;
+    for (int32_t i = 0; i < archive.index.count; ++i)
+        if (uint64_t(archive.index.entries[i].offset) + archive.index.entries[i].size > archive.mapping.Length())
+            ++outside;
+    if (outside == 0)
+        return kExitOk;
+    cli::PrintError("list: " + path + ": " + std::to_string(outside) + " of " + std::to_string(archive.index.count) +
+                    (archive.index.count == 1 ? " entry lies" : " entries lie") + " outside the file (" +
+                    std::to_string(archive.mapping.Length()) + " bytes): it is cut short or damaged; verify names them");
+    return kExitSomeFailed;
 }

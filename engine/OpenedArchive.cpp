@@ -79,6 +79,10 @@ bool StillAsOpened(const std::string& path, const COpenedArchive& archive, std::
 bool ReadIndexOrDiagnose(const unsigned char* view, uint64_t length, ArchiveIndex& index,
                          ArchiveFormat& format, std::string& reason)
 {
+    if (length == 0) {
+        reason = "an empty file (0 bytes), not an archive";
+        return false;
+    }
     IndexOutcome outcome;
     try {
         outcome = ReadArchiveIndex(view, length, index, nullptr, AcceptedSignatures::BigfAndBig4,

@@ -43,7 +43,9 @@ TEST_P(HostileCorpusTest, EverySubcommandHandlesTheArchiveAndStaysInItsFolder)
         return;
     }
     const std::vector<std::pair<std::string, std::string>> rows = hostile::RowsOfImage(c.image);
-    EXPECT_EQ(list.status, 0) << list.err;
+    // 1 where entries lie outside the file, which it counts.
+    EXPECT_TRUE(list.status == 0 || (list.status == 1 && list.err.find("outside the file") != std::string::npos))
+        << list.status << ": " << list.err;
     EXPECT_EQ(CountLines(list.out), rows.size());
 
     // --overwrite: as in the window program, the later of two entries of one name wins.

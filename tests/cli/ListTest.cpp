@@ -1,6 +1,7 @@
 // list: the index line by line and as JSON, and what it says about files it cannot read.
 #include "CliFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using ::testing::HasSubstr;
@@ -26,9 +27,12 @@ TEST_F(ListTest, OneLineOfSizeOffsetAndNamePerEntryInIndexOrder)
     archive.Offset(2, 4000000000u);  // listed as stored, whether it fits or not
     WriteArchive(archive);
 
+    // Every entry listed, and the one whose data lies outside the file counted on stderr.
     const CliResult result = Run({"list", "test.hog"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "tarnquil-cli: list: test.hog: 1 of 4 entries lie outside the file (" +
+                              std::to_string(archive.String().size()) +
+                              " bytes): it is cut short or damaged; verify names them\n");
     const std::string expected = Line(7, archive.DataOffset(0), "zebra.txt") +
                                  Line(70000, archive.DataOffset(1), "textures\\grass.tga") +
                                  "         0 4000000000          - empty.dat\n" +
@@ -116,7 +120,6 @@ TEST_F(ListTest, FilesThatAreNotOfTheFamilyAreStatusTwo)
         const char* label;
         std::string image;
     } cases[] = {
-        {"empty file", ""},
         {"three bytes", "BIG"},
         {"lower-case signature", ArchiveBuilder().Signature("bigf").Add("a", "a").String()},
         {"BIG5", ArchiveBuilder().Signature("BIG5").Add("a", "a").String()},
@@ -130,6 +133,25 @@ TEST_F(ListTest, FilesThatAreNotOfTheFamilyAreStatusTwo)
                   "\"BIGF\" nor \"BIG4\")\n")
             << c.label;
     }
+    WriteFile("test.hog", "");
+    const CliResult empty = Run({"list", "test.hog"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "tarnquil-cli: test.hog: an empty file (0 bytes), not an archive\n");
+}
+
+// An archive cut short (a download that stopped) lists what its index holds, and says how
+// many entries it cannot hold.
+TEST_F(ListTest, ACutShortArchiveListsItsIndexAndSaysSo)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.ini", "[a]\r\n").Add("music.wav", std::string(5000, 'w')).Add("z.ini", "[z]\r\n");
+    WriteFile("test.hog", archive.String().substr(0, archive.DataOffset(1) + 100));
+    const CliResult result = Run({"list", "test.hog"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3);
+    EXPECT_EQ(result.err, "tarnquil-cli: list: test.hog: 2 of 3 entries lie outside the file (" +
+                              std::to_string(archive.DataOffset(1) + 100) +
+                              " bytes): it is cut short or damaged; verify names them\n");
 }
 
 }  // namespace
