@@ -9,6 +9,9 @@
 #include "engine/EntryText.h"
 #include "cli/Messages.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +44,8 @@ const char kHelp[] =
     "and an archive that would reach 4 GiB. Symbolic links to files are packed as\n"
     "their files; links to folders and special files are left out with a note.\n"
     "Empty folders cannot be stored.\n"
+    "\n"
+    "Says what it wrote: \"ARCHIVE: N entries (K compressed), BYTES bytes, BIGF\".\n"
     "\n"
     "Exit status: 0 created; 2 bad usage, or the archive could not be made (nothing\n"
     "is left behind).\n";
@@ -79,5 +84,14 @@ int RunCreate(const std::vector<std::string>& args)
         return kExitBadUsage;
     }
     CConsoleReport report("create: ", request.target);
-    return CreateArchive(request, report) == OperationStatus::Done ? kExitOk : kExitBadUsage;
+    CreatedArchive created;
+    if (CreateArchive(request, report, &created) != OperationStatus::Done)
+        return kExitBadUsage;
+    // As the edits say what they did.
+    std::printf("%s: %zu %s", request.target.c_str(), created.entries, created.entries == 1 ? "entry" : "entries");
+    if (request.compress)
+        std::printf(" (%zu compressed)", created.packed);
+    std::printf(", %" PRIu64 " bytes, %s\n", created.bytes, request.format == ArchiveFormat::Big4 ? "BIG4" : "BIGF");
+    std::fflush(stdout);
+    return kExitOk;
 }

@@ -7,7 +7,8 @@
 #include "platform/FileSystem.h"
 #include "platform/ReadOnlyFileMapping.h"
 
-OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback)
+OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback,
+                              CreatedArchive* created)
 {
     const std::string& target = request.target;
     platform::PathInfo targetInfo;
@@ -55,7 +56,15 @@ OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& 
                                " bytes, and archives stop short of 4 GiB (4294967296 bytes); not written");
         return OperationStatus::Failed;
     }
-    return WriteArchiveBeside(target, plan, pieces, nullptr, callback);
+    const OperationStatus status = WriteArchiveBeside(target, plan, pieces, nullptr, callback);
+    if (status == OperationStatus::Done && created != nullptr) {
+        *created = CreatedArchive();
+        created->entries = files.size();
+        created->bytes = plan.totalSize;
+        for (size_t i = 0; i < files.size(); ++i)
+            created->packed += sources.IsPacked(i) ? 1 : 0;
+    }
+    return status;
 }
 
 bool IsFileOtherThanArchive(const std::string& path)

@@ -3,6 +3,8 @@
 #include "archive/IndexReader.h"
 #include "engine/OperationCallback.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,16 @@ struct CreateRequest
 // tools write them. Written beside the target and renamed over it only once every byte is in
 // (WriteArchiveBeside), so a failure or a stop leaves nothing behind and an existing archive
 // stays as it was. Refusals are reported, then "TARGET: not written".
-OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback);
+// What a create that succeeded wrote.
+struct CreatedArchive
+{
+    size_t entries = 0;
+    size_t packed = 0;    // stored as RefPack streams
+    uint64_t bytes = 0;   // the archive's length
+};
+
+OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback,
+                              CreatedArchive* created = nullptr);
 
 // True when a file is at `path` that does not start as an archive of the family does (an
 // empty one included): what a front end should not replace by an archive unasked.

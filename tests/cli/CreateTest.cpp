@@ -47,7 +47,6 @@ TEST_F(CreateTest, FoldersAndFilesPackSortedByBytesWithBackslashNames)
     const CliResult result = Run({"create", "out.hog", "src", "other/single.dat"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "");
 
     const std::string image = ReadFile("out.hog");
     ArchiveIndex index;
@@ -65,6 +64,8 @@ TEST_F(CreateTest, FoldersAndFilesPackSortedByBytesWithBackslashNames)
 #endif
     };
     ASSERT_EQ(index.count, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(result.out, "out.hog: " + std::to_string(expected.size()) + " entries, " + std::to_string(image.size()) +
+                              " bytes, BIGF\n");
     for (int32_t i = 0; i < index.count; ++i) {
         EXPECT_EQ(index.entries[i].name, expected[i].first);
         EXPECT_EQ(image.substr(index.entries[i].offset, index.entries[i].size), expected[i].second);
