@@ -6,6 +6,7 @@
 #include "cli/ConsoleReport.h"
 #include "cli/EditCommandText.h"
 #include "cli/ExitStatus.h"
+#include "cli/Messages.h"
 #include "archive/InPlacePlan.h"
 #include "engine/EditArchive.h"
 
@@ -52,8 +53,8 @@ int RunCompact(const std::vector<std::string>& args)
     const EditResult result = ApplyArchiveEdit(path, archive, edit, nullptr, report);
     if (result.status != OperationStatus::Done)
         return EditExitStatus(result);
-    std::printf("%s: %" PRIu64 " unused bytes removed, %zu entries\n", path.c_str(), unused,
-                result.entries);
+    std::printf("%s: %" PRIu64 " unused bytes removed, %s\n", path.c_str(), unused,
+                cli::Counted(result.entries, "entry", "entries").c_str());
     std::fflush(stdout);
     return kExitOk;
 }

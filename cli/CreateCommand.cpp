@@ -88,7 +88,7 @@ int RunCreate(const std::vector<std::string>& args)
     if (CreateArchive(request, report, &created) != OperationStatus::Done)
         return kExitBadUsage;
     // As the edits say what they did.
-    std::printf("%s: %zu %s", request.target.c_str(), created.entries, created.entries == 1 ? "entry" : "entries");
+    std::printf("%s: %s", request.target.c_str(), cli::Counted(created.entries, "entry", "entries").c_str());
     if (request.compress)
         std::printf(" (%zu compressed)", created.packed);
     std::printf(", %" PRIu64 " bytes, %s\n", created.bytes, request.format == ArchiveFormat::Big4 ? "BIG4" : "BIGF");

@@ -2,6 +2,8 @@
 
 #include "cli/EditCommandText.h"
 
+#include "cli/Messages.h"
+
 #include <cstdio>
 
 namespace {
@@ -69,8 +71,8 @@ void PrintEditSummary(const std::string& path, const EditResult& result)
     part(result.replaced, "replaced");
     part(result.deleted, "deleted");
     part(result.renamed, "renamed");
-    std::printf("%s: %s, %zu entries\n", path.c_str(), summary.empty() ? "unchanged" : summary.c_str(),
-                result.entries);
+    std::printf("%s: %s, %s\n", path.c_str(), summary.empty() ? "unchanged" : summary.c_str(),
+                cli::Counted(result.entries, "entry", "entries").c_str());
     std::fflush(stdout);
 }
 

@@ -142,11 +142,14 @@ void PrintText(const std::string& path, const COpenedArchive& archive, const Lin
         std::printf("%s: %s%s: %s [%s]\n", path.c_str(), where.c_str(), LintLevelName(rule.level),
                     finding.reason.c_str(), rule.name);
     }
+    const auto counted = cli::Counted;
+    const std::string entries = counted(static_cast<size_t>(archive.index.count), "entry", "entries");
     if (result.findings.empty())
-        std::printf("%s: clean, %d entries\n", path.c_str(), static_cast<int>(archive.index.count));
+        std::printf("%s: clean, %s\n", path.c_str(), entries.c_str());
     else
-        std::printf("%s: %zu errors, %zu warnings, %zu notes in %d entries\n", path.c_str(),
-                    here.errors, here.warnings, here.notes, static_cast<int>(archive.index.count));
+        std::printf("%s: %s, %s, %s in %s\n", path.c_str(), counted(here.errors, "error", "errors").c_str(),
+                    counted(here.warnings, "warning", "warnings").c_str(), counted(here.notes, "note", "notes").c_str(),
+                    entries.c_str());
     counts.errors += here.errors;
     counts.warnings += here.warnings;
     counts.notes += here.notes;

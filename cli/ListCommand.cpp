@@ -200,8 +200,9 @@ int RunList(const std::vector<std::string>& args)
             ++outside;
     if (outside == 0)
         return kExitOk;
-    cli::PrintError("list: " + path + ": " + std::to_string(outside) + " of " + std::to_string(archive.index.count) +
-                    (archive.index.count == 1 ? " entry lies" : " entries lie") + " outside the file (" +
+    cli::PrintError("list: " + path + ": " + std::to_string(outside) + " of " +
+                    cli::Counted(static_cast<uint64_t>(archive.index.count), "entry lies", "entries lie") +
+                    " outside the file (" +
                     std::to_string(archive.mapping.Length()) + " bytes): it is cut short or damaged; verify names them");
     return kExitSomeFailed;
 }

@@ -24,4 +24,9 @@ void PrintEntryError(const std::string& archive, int64_t index, const std::strin
     PrintError(EntryMessage(archive, index, name, reason));
 }
 
+std::string Counted(uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace cli

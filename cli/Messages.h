@@ -11,4 +11,7 @@ void PrintArchiveError(const std::string& archive, const std::string& reason);
 void PrintEntryError(const std::string& archive, int64_t index, const std::string& name,
                      const std::string& reason);
 
+// "1 entry", "2 entries": a count and the word that goes with it.
+std::string Counted(uint64_t count, const char* one, const char* many);
+
 }  // namespace cli

@@ -53,11 +53,12 @@ int RunVerify(const std::vector<std::string>& args)
         std::printf("%s: %s: %s\n", path.c_str(),
                     EntryLabel(problem.entry, index.entries[problem.entry].name).c_str(),
                     problem.text.c_str());
+    const std::string entries = cli::Counted(static_cast<uint64_t>(index.count), "entry", "entries");
     if (result.problems.empty())
-        std::printf("%s: clean, %d entries\n", path.c_str(), static_cast<int>(index.count));
+        std::printf("%s: clean, %s\n", path.c_str(), entries.c_str());
     else
-        std::printf("%s: %zu problems in %d entries\n", path.c_str(), result.problems.size(),
-                    static_cast<int>(index.count));
+        std::printf("%s: %s in %s\n", path.c_str(),
+                    cli::Counted(result.problems.size(), "problem", "problems").c_str(), entries.c_str());
     std::fflush(stdout);
     return result.problems.empty() ? kExitOk : kExitSomeFailed;
 }

@@ -97,10 +97,10 @@ void CMainWindow::AddSources(const std::vector<std::string>& sources, const std:
     step.Commit(added + replaced == 1 ? "Add File" : "Add Files");
     RefreshAll();
     SelectSlots(touched);
-    std::string summary = "Added " + std::to_string(added) + ", replaced " + std::to_string(replaced);
+    std::string summary = "Added " + std::to_string(added) + (added == 1 ? " entry" : " entries") + ", replaced " +
+                          std::to_string(replaced);
     if (skipped > 0)
         summary += ", skipped " + std::to_string(skipped);
-    summary += (added + replaced == 1 ? " entry" : " entries");
     summary += ". The changes are written when you save.";
     if (!report.notes.empty())
         summary += "\n\n" + Lines(report.notes);

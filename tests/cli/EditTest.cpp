@@ -151,7 +151,7 @@ TEST_F(EditTest, DeleteRemovesWhatThePatternsMatchAndKeepsTheRestInOrder)
     WriteArchive(UnsortedBig4());
     const CliResult result = Run({"delete", "test.hog", "c\\*", "z.*"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "test.hog: 2 deleted, 1 entries\n");
+    EXPECT_EQ(result.out, "test.hog: 2 deleted, 1 entry\n");
     const ReadBack after = Read();
     EXPECT_EQ(after.entries, (Entries{{"a.txt", "alpha"}}));
     EXPECT_EQ(after.signature, "BIG4");

@@ -112,11 +112,11 @@ TEST_F(LintTest, EachRuleFiresOnTheArchiveThatShowsItWithItsLevelAndTheStatusFol
         {"a name one byte over the limit", longName, true, {}, 0,
          {"test.hog: entry 0 \"" + name260 + "\": warning: name of 260 bytes, more than the 259 a "
           "MAX_PATH buffer holds: the game may cut it short or fail on it [long-name]",
-          "test.hog: 0 errors, 1 warnings, 0 notes in 1 entries"}},
+          "test.hog: 0 errors, 1 warning, 0 notes in 1 entry"}},
         {"an archive inside", nested, true, {}, 0,
          {"test.hog: entry 0 \"inner.big\": warning: the data is an archive itself (it starts with "
           "\"BIG4\"), which the game does not open [nested-archive]",
-          "test.hog: 0 errors, 1 warnings, 0 notes in 2 entries"}},
+          "test.hog: 0 errors, 1 warning, 0 notes in 2 entries"}},
         {"unsafe names", unsafe, true, {}, 1,
          {"test.hog: entry 0 \"..\\up.ini\": error: unsafe name: two-dot component would leave the "
           "output folder [unsafe-name]",
@@ -125,15 +125,15 @@ TEST_F(LintTest, EachRuleFiresOnTheArchiveThatShowsItWithItsLevelAndTheStatusFol
         {"a broken stream", broken, true, {}, 1,
          {"test.hog: entry 1 \"bad.dat\": error: compressed stream broken at byte 5 of the entry: "
           "a copy from 1 bytes before the start of the output [broken-stream]",
-          "test.hog: 1 errors, 0 warnings, 0 notes in 2 entries"}},
+          "test.hog: 1 error, 0 warnings, 0 notes in 2 entries"}},
         {"data outside the file", outside, true, {}, 1,
          {"test.hog: entry 1 \"gone.bin\": error: data at offset 4294967280 of size 32 lies outside "
           "the file (" + std::to_string(Described(outside).Bytes().size()) + " bytes) [data-outside-file]",
-          "test.hog: 1 errors, 0 warnings, 0 notes in 2 entries"}},
+          "test.hog: 1 error, 0 warnings, 0 notes in 2 entries"}},
         {"overlapping data", overlapping, false, {}, 1,
          {"test.hog: entry 1 \"inside.bin\": error: data (bytes " + std::to_string(o + 2) + " to " +
               std::to_string(o + 5) + ") overlaps the data of entry 0 \"first.bin\" [overlapping-data]",
-          "test.hog: 1 errors, 0 warnings, 0 notes in 2 entries"}},
+          "test.hog: 1 error, 0 warnings, 0 notes in 2 entries"}},
         {"header words", badWords, false, {}, 0,
          {"test.hog: warning: the word at 4 reads 7 (little-endian), but the file is " +
               std::to_string(cleanSize) + " bytes [file-size-word]",
@@ -144,11 +144,11 @@ TEST_F(LintTest, EachRuleFiresOnTheArchiveThatShowsItWithItsLevelAndTheStatusFol
         {"BIG4 for Generals", big4, true, {"--game-kind", "generals"}, 1,
          {"test.hog: error: signature \"BIG4\", but Command & Conquer: Generals, Zero Hour read "
           "\"BIGF\" only [game-signature]",
-          "test.hog: 1 errors, 0 warnings, 0 notes in 1 entries"}},
+          "test.hog: 1 error, 0 warnings, 0 notes in 1 entry"}},
         {"BIG4 for the Battle for Middle-earth games", big4, true, {"--game-kind", "bfme"}, 0,
-         {"test.hog: clean, 1 entries"}},
+         {"test.hog: clean, 1 entry"}},
         {"BIGF for Generals", clean, true, {"--game-kind=generals"}, 0, {"test.hog: clean, 4 entries"}},
-        {"BIG4 without a game kind", big4, true, {}, 0, {"test.hog: clean, 1 entries"}},
+        {"BIG4 without a game kind", big4, true, {}, 0, {"test.hog: clean, 1 entry"}},
     };
     for (const auto& c : cases) {
         WriteArchive(c.described ? Described(c.archive) : c.archive);
@@ -271,9 +271,9 @@ TEST_F(LintTest, SeveralArchivesAreReportedInTheOrderGivenAndAnyErrorMakesTheSta
     const std::vector<std::string> lines = Lines(both.out);
     ASSERT_EQ(lines.size(), 4u) << both.out;
     EXPECT_THAT(lines[0], HasSubstr("warned.big: entry 0 \"inner.big\": warning:"));
-    EXPECT_EQ(lines[1], "warned.big: 0 errors, 1 warnings, 0 notes in 1 entries");
+    EXPECT_EQ(lines[1], "warned.big: 0 errors, 1 warning, 0 notes in 1 entry");
     EXPECT_THAT(lines[2], HasSubstr("failing.big: entry 1 \"A\": error:"));
-    EXPECT_EQ(lines[3], "failing.big: 1 errors, 0 warnings, 0 notes in 2 entries");
+    EXPECT_EQ(lines[3], "failing.big: 1 error, 0 warnings, 0 notes in 2 entries");
 
     const struct
     {
@@ -309,19 +309,19 @@ TEST_F(LintTest, AnArchiveInASubfolderOfTheGameFolderIsFoundOnlyWithGame)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Lines(result.out),
               (std::vector<std::string>{
-                  "game/top.big: clean, 1 entries",
+                  "game/top.big: clean, 1 entry",
                   "game/Data/old/stale.big: warning: lies in the subfolder \"Data/old\" of the game "
                   "folder, and the game reads it as well as the archives beside its program "
                   "[archive-in-subfolder]",
-                  "game/Data/old/stale.big: 0 errors, 1 warnings, 0 notes in 1 entries",
-                  "elsewhere/x.big: clean, 1 entries",
-                  "./game/Data/../top.big: clean, 1 entries",
+                  "game/Data/old/stale.big: 0 errors, 1 warning, 0 notes in 1 entry",
+                  "elsewhere/x.big: clean, 1 entry",
+                  "./game/Data/../top.big: clean, 1 entry",
               }));
 
     // The game folder given another way, and the archive from inside it.
     const CliResult fromInside = Run({"lint", "--game", "game/Data/..", "game/Data/old/stale.big"});
     EXPECT_THAT(fromInside.out, HasSubstr("[archive-in-subfolder]"));
-    EXPECT_EQ(Run({"lint", "game/Data/old/stale.big"}).out, "game/Data/old/stale.big: clean, 1 entries\n");
+    EXPECT_EQ(Run({"lint", "game/Data/old/stale.big"}).out, "game/Data/old/stale.big: clean, 1 entry\n");
 }
 
 // Without an ARCHIVE, --game checks what the game would load: every archive below its folder,
@@ -345,9 +345,9 @@ TEST_F(LintTest, GameAloneChecksEveryArchiveTheGameFindsInItsOrder)
     const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 4u) << out;
     EXPECT_THAT(lines[0], AllOf(HasSubstr("Data/old/stale.big: warning: "), HasSubstr("[archive-in-subfolder]")));
-    EXPECT_THAT(lines[1], HasSubstr("Data/old/stale.big: 0 errors, 1 warnings"));
-    EXPECT_THAT(lines[2], HasSubstr("top.big: clean, 1 entries"));
-    EXPECT_THAT(lines[3], HasSubstr("base.big: clean, 1 entries"));
+    EXPECT_THAT(lines[1], HasSubstr("Data/old/stale.big: 0 errors, 1 warning"));
+    EXPECT_THAT(lines[2], HasSubstr("top.big: clean, 1 entry"));
+    EXPECT_THAT(lines[3], HasSubstr("base.big: clean, 1 entry"));
 
     EXPECT_EQ(Run({"lint", "--base", "base", "game/top.big"}).status, 2);
     EXPECT_EQ(Run({"lint"}).status, 2);

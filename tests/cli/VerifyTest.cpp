@@ -54,10 +54,10 @@ TEST_F(VerifyTest, EachProblemIsOneLineAndTheStatusSaysWhetherTheArchiveIsClean)
         {"data outside the file", outside, 1,
          {"test.hog: entry 1 \"wraps.bin\": data at offset 4294967280 of size 32 lies outside the file (" +
               std::to_string(outside.Bytes().size()) + " bytes)",
-          "test.hog: 1 problems in 2 entries"}},
+          "test.hog: 1 problem in 2 entries"}},
         {"data in the index", intoIndex, 1,
          {"test.hog: entry 0 \"a.txt\": data (bytes 10 to 16) overlaps the header and index (bytes 0 to 30)",
-          "test.hog: 1 problems in 1 entries"}},
+          "test.hog: 1 problem in 1 entry"}},
         {"overlapping data", overlapping, 1,
          {"test.hog: entry 1 \"inside.bin\": data (bytes " + std::to_string(o + 2) + " to " +
               std::to_string(o + 5) + ") overlaps the data of entry 0 \"first.bin\"",

@@ -54,7 +54,7 @@ TEST_F(EditTest, DropAddsBelowTheFolderAsksAboutExistingNamesAndSummarises)
     HWND question = app.WaitForDialogWith(IDC_REPLACE_ALL);
     EXPECT_THAT(desktop::GetText(desktop::ControlOf(question, IDC_QUESTION)), HasSubstr("data\\art\\a.tga"));
     app.Answer(question, IDC_REPLACE);
-    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1, replaced 1 entries"));
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1 entry, replaced 1."));
     EXPECT_EQ(ChangeOf("data\\art\\a.tga"), "Replaced");
     EXPECT_EQ(ChangeOf("data\\art\\c.tga"), "Added");
     EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
@@ -64,7 +64,7 @@ TEST_F(EditTest, DropAddsBelowTheFolderAsksAboutExistingNamesAndSummarises)
     // The same drop onto a row of the folder: Skip All leaves both as they are.
     app.DropOnList({newA, newC}, 0);
     app.Answer(app.WaitForDialogWith(IDC_SKIP_ALL), IDC_SKIP_ALL);
-    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 0, replaced 0, skipped 2"));
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 0 entries, replaced 0, skipped 2."));
 
     Save();
     EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
@@ -246,7 +246,7 @@ TEST_F(EditTest, ADroppedFileNeverLandsInAnEntryTheLongerIndexMoves)
     const std::string dropped = WriteFile("in\\new.txt", "HELLO_WORLD");
     desktop::EditorProgram& app = LaunchOn(archive);
     app.DropOnList({dropped});
-    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1, replaced 0 entry"));
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1 entry, replaced 0."));
     Save();
     EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
 
@@ -264,7 +264,7 @@ TEST_F(EditTest, NewArchiveTakesDroppedFilesAndIsSavedWhereChosen)
     app.Command(ID_FILE_NEW);
     EXPECT_EQ(app.Title(), "Untitled - Tarnquil Editor");
     app.DropOnList({file});
-    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1, replaced 0 entry"));
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1 entry, replaced 0."));
     app.CommandWithoutWaiting(ID_FILE_SAVE);
     desktop::ChooseFileInDialog(desktop::WaitForFileOpenDialog(app.ProcessId()), target);
     app.WaitIdle();
