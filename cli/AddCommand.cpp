@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "engine/EditArchive.h"
+#include "engine/NameSeparator.h"
 
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ int RunAdd(const std::vector<std::string>& args)
     COpenedArchive archive;
     if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
+    // New names take the separator the archive's names use, so they sort with their folders.
+    request.separator = SeparatorOfArchive(archive.index);
     CConsoleReport report("add: ", path);
     const EditResult result = AddToArchive(path, archive, request, report);
     if (result.status == OperationStatus::Done)

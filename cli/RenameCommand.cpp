@@ -10,6 +10,7 @@
 #include "engine/EditArchive.h"
 #include "engine/EntryNameRules.h"
 #include "engine/EntryText.h"
+#include "engine/NameSeparator.h"
 
 #include <string>
 #include <vector>
@@ -59,7 +60,8 @@ int RunRename(const std::vector<std::string>& args)
         return kExitBadUsage;
     }
     ArchiveEdit edit;
-    edit.renames.push_back({holders[0], newName});
+    // Stored with the separator the archive's names use, so it sorts with its folder.
+    edit.renames.push_back({holders[0], WithSeparator(newName, SeparatorOfArchive(archive.index))});
     edit.rewrite = parsed.Has("rewrite");
     CConsoleReport report("rename: ", path);
     const EditResult result = ApplyArchiveEdit(path, archive, edit, nullptr, report);

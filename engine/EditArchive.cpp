@@ -4,6 +4,7 @@
 #include "engine/AtomicArchiveWriter.h"
 #include "engine/EditJournal.h"
 #include "engine/InPlaceArchiveWriter.h"
+#include "engine/NameSeparator.h"
 #include "engine/SourceCollector.h"
 #include "engine/SourcePacker.h"
 #include "platform/FileSystem.h"
@@ -189,6 +190,6 @@ EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const 
     edit.gameNames = request.gameNames;
     edit.rewrite = request.rewrite;
     for (size_t i = 0; i < files.size(); ++i)
-        edit.additions.push_back({files[i].name, sources.StoredSize(i)});
+        edit.additions.push_back({WithSeparator(files[i].name, request.separator), sources.StoredSize(i)});
     return ApplyArchiveEdit(path, archive, edit, &sources, callback);
 }

@@ -54,6 +54,7 @@ struct AddRequest
     bool compress = false;             // each added file as a RefPack stream where that is smaller
     bool gameNames = false;            // replace by name as the game looks it up (letter case left out)
     bool rewrite = false;              // write the archive anew rather than in place
+    char separator = '\\';              // between the folders of the names stored (as collected: '\\')
 };
 
 // Adds the sources to the archive at `path` (open in `archive`), replacing the entries of the

@@ -89,9 +89,10 @@ TEST_F(EditTest, AddReplacesInPlaceAndPutsNewNamesWhereTheArchiveOrderSays)
         {"sorted BIGF", SortedBigf(),
          {{"a.txt", "alpha"}, {"b.txt", "new b"}, {"c\\d.txt", "new d"}, {"e.txt", "echo"},
           {"sub\\f.txt", "new f"}}},
+        // Its names use '/': the new one takes it too.
         {"unsorted BIG4", UnsortedBig4(),
          {{"z.txt", "zulu"}, {"c/d.txt", "new d"}, {"a.txt", "alpha"}, {"b.txt", "new b"},
-          {"sub\\f.txt", "new f"}}},
+          {"sub/f.txt", "new f"}}},
     };
     // In place, the block follows the grown index and unused space may follow it; written
     // anew, the data follows the block.
@@ -185,7 +186,8 @@ TEST_F(EditTest, RenameMovesTheEntryInASortedArchiveAndKeepsItsPlaceOtherwise)
     const CliResult sorted = Run({"rename", "test.hog", "a.txt", "x/a.txt"});
     EXPECT_EQ(sorted.status, 0) << sorted.err;
     EXPECT_EQ(sorted.out, "test.hog: 1 renamed, 3 entries\n");
-    EXPECT_EQ(Read().entries, (Entries{{"c\\d.txt", "old d"}, {"e.txt", "echo"}, {"x/a.txt", "alpha"}}));
+    // Stored with the archive's separator, '\\', as typed with either.
+    EXPECT_EQ(Read().entries, (Entries{{"c\\d.txt", "old d"}, {"e.txt", "echo"}, {"x\\a.txt", "alpha"}}));
 
     WriteArchive(UnsortedBig4());
     ASSERT_EQ(Run({"rename", "test.hog", "c\\d.txt", "b.txt"}).status, 0);
@@ -209,7 +211,7 @@ TEST_F(EditTest, RefusalsLeaveTheArchiveAsItWasAndNothingBehind)
         {{"add", "test.hog", "x.txt", "dir"}, "name \"x.txt\" twice"},
         {{"add", "test.hog", "test.hog"}, "is the archive being written"},
         {{"rename", "test.hog", "nothing.txt", "b.txt"}, "no entry named \"nothing.txt\""},
-        {{"rename", "test.hog", "a.txt", "c\\d.txt"}, "\"c\\d.txt\" is the name of entry 1"},
+        {{"rename", "test.hog", "a.txt", "c\\d.txt"}, "\"c/d.txt\" is the name of entry 1"},
         {{"rename", "test.hog", "a.txt", "C:a.txt"}, "refused: drive-letter name"},
     };
     for (const auto& c : cases)
