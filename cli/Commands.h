@@ -17,6 +17,7 @@ int RunDelete(const std::vector<std::string>& args);
 int RunRename(const std::vector<std::string>& args);
 int RunCompact(const std::vector<std::string>& args);
 int RunMount(const std::vector<std::string>& args);
+int RunUnmount(const std::vector<std::string>& args);
 int RunResolve(const std::vector<std::string>& args);
 int RunConflicts(const std::vector<std::string>& args);
 int RunGrep(const std::vector<std::string>& args);

@@ -35,6 +35,7 @@ const char kUsage[] =
     "                                       the lines of entries that match\n"
     "  lint ARCHIVE...                      named rules for what the games stumble over\n"
     "  mount ARCHIVE MOUNTPOINT             show it as a read-only folder (Linux)\n"
+    "  unmount MOUNTPOINT                   end such a mount\n"
     "\n"
     "Commands for a stack (archives and folders as a game sees them; --game DIR,\n"
     "--base DIR, --layer PATH, --order game|bytes|reverse):\n"
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
             return RunRename(args);
         if (command == "mount")
             return RunMount(args);
+        if (command == "unmount")
+            return RunUnmount(args);
         if (command == "resolve")
             return RunResolve(args);
         if (command == "conflicts")

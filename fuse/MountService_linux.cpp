@@ -449,6 +449,13 @@ bool Serve(std::unique_ptr<IMountSource> source, const MountRequest& request, co
         request.report("mount: " + request.mountPoint + ": not a folder");
         return false;
     }
+    // A folder on another device than the one holding it is a mount point already.
+    struct stat above;
+    if (mountPoint != "/" && ::stat((mountPoint + "/..").c_str(), &above) == 0 && above.st_dev != status.st_dev) {
+        request.report("mount: " + request.mountPoint + ": something is mounted there already (tarnquil-cli unmount " +
+                       request.mountPoint + ")");
+        return false;
+    }
     {
         const CFuseDeviceProbe probe;
         if (!probe.Usable()) {

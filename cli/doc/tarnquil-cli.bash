@@ -14,6 +14,7 @@ declare -A _tarnquil_cli_command_options=(
   [verify]=""
   [lint]="--json --disable --game-kind --game --base --list-rules"
   [mount]="--foreground --stored --decompress -L --layer --game --base --order"
+  [unmount]=""
   [resolve]="--json -L --layer --game --base --order"
   [conflicts]="--json --differing -L --layer --game --base --order"
   [diff]="--json --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
@@ -58,6 +59,11 @@ _tarnquil_cli()
     return
   fi
   compopt -o filenames 2>/dev/null
+  # unmount MOUNTPOINT: folders only.
+  if [ "$command" = unmount ]; then
+    COMPREPLY=($(compgen -d -- "$cur"))
+    return
+  fi
   # mount ARCHIVE MOUNTPOINT: a folder once the archive is given. Over a stack any operand
   # may be a layer (an archive or a folder) or the mount point: files and folders both.
   if [ "$command" = mount ]; then

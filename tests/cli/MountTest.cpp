@@ -547,6 +547,31 @@ TEST_F(MountTest, EditsWhileMountedShowOnceTheyCommit)
     EXPECT_EQ(mount->Unmount(), 0) << mount->Stderr();
 }
 
+// A folder where something is mounted already is refused, and unmount ends a mount as
+// fusermount3 -u does: the serving process ends with it.
+TEST_F(MountTest, AMountedFolderIsRefusedAndUnmountEndsTheMount)
+{
+    ArchiveBuilder archive;
+    archive.Add("a.txt", "the a");
+    WriteDatedArchive(archive);
+    const std::unique_ptr<CMountProcess> mount = Mount("test.hog");
+    ASSERT_TRUE(mount->Mounted()) << mount->Stderr();
+    const CliResult again = Run({"mount", "test.hog", "mnt"});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_THAT(again.err, HasSubstr("mount: mnt: something is mounted there already (tarnquil-cli unmount mnt)"));
+    EXPECT_EQ(ReadFile("mnt/a.txt"), "the a");
+
+    const CliResult unmounted = Run({"unmount", "mnt"});
+    EXPECT_EQ(unmounted.status, 0) << unmounted.err;
+    EXPECT_FALSE(IsMountPoint(Work("mnt")));
+    EXPECT_EQ(mount->Wait(), 0) << mount->Stderr();
+
+    const CliResult nothing = Run({"unmount", "mnt"});
+    EXPECT_EQ(nothing.status, 2);
+    EXPECT_EQ(nothing.err, "tarnquil-cli: unmount: mnt: nothing is mounted there\n");
+    EXPECT_EQ(Run({"unmount", "no-such-folder"}).status, 2);
+}
+
 // A file open before an edit is a file of the version it was opened in: after a rename over
 // the archive it reads that version to the end; after an edit in place its bytes may have been
 // written over, so what the kernel does not hold already fails.
