@@ -91,7 +91,7 @@ case $check in
     expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --help --names --prefix --rewrite)" \
                   "$(complete_words tarnquil-cli add --)"
     expect_output "tarnquil-cli mount --" \
-                  "$(printf '%s\n' --base --decompress --foreground --game --help --layer --order)" \
+                  "$(printf '%s\n' --base --decompress --foreground --game --help --layer --order --stored)" \
                   "$(complete_words tarnquil-cli mount --)"
     # After the archive, the mount point: folders only.
     folders=$(mktemp -d)
