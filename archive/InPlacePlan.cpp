@@ -221,20 +221,7 @@ public:
             m_ranges.push_back({offset, size});
     }
 
-    void Finish()
-    {
-        std::sort(m_ranges.begin(), m_ranges.end(),
-                  [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-        std::vector<ByteRange> merged;
-        for (const ByteRange& range : m_ranges) {
-            if (!merged.empty() && range.offset <= merged.back().offset + merged.back().size)
-                merged.back().size = std::max(merged.back().offset + merged.back().size,
-                                              range.offset + range.size) - merged.back().offset;
-            else
-                merged.push_back(range);
-        }
-        m_ranges.swap(merged);
-    }
+    void Finish() { m_ranges = MergedRanges(std::move(m_ranges)); }
 
     // The first place at or after `at` where `size` bytes meet none of the ranges.
     uint64_t ClearFrom(uint64_t at, uint64_t size) const
@@ -309,6 +296,23 @@ void SortPlacedInWriteOrder(InPlaceLayout& layout)
 }
 
 }  // namespace
+
+std::vector<ByteRange> MergedRanges(std::vector<ByteRange> ranges, uint64_t limit)
+{
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& range : ranges) {
+        if (range.offset >= limit || range.size == 0)
+            continue;
+        const uint64_t end = std::min(range.offset + range.size, limit);
+        if (!merged.empty() && range.offset <= merged.back().offset + merged.back().size)
+            merged.back().size = std::max(merged.back().offset + merged.back().size, end) - merged.back().offset;
+        else
+            merged.push_back({range.offset, end - range.offset});
+    }
+    return merged;
+}
 
 uint64_t UnusedArchiveBytes(const unsigned char* view, uint64_t length, const ArchiveIndex& index)
 {

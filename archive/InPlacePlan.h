@@ -18,6 +18,10 @@ struct ByteRange
     uint64_t size = 0;
 };
 
+// `ranges` sorted, without empty ones, joined where they touch or overlap, and cut off at
+// `limit`.
+std::vector<ByteRange> MergedRanges(std::vector<ByteRange> ranges, uint64_t limit = UINT64_MAX);
+
 // One entry's data to write at its new place: an addition's bytes, or an old entry's bytes
 // moved out of the index's way.
 struct PlacedData

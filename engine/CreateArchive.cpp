@@ -1,5 +1,6 @@
 #include "engine/CreateArchive.h"
 
+#include "archive/ArchiveLayout.h"
 #include "archive/ArchiveWriter.h"
 #include "engine/AtomicArchiveWriter.h"
 #include "engine/SourceCollector.h"
@@ -74,8 +75,8 @@ bool IsFileOtherThanArchive(const std::string& path)
     if (!platform::QueryPath(path, info, ignored) || info.kind != platform::PathKind::File)
         return false;
     CReadOnlyFileMapping file;
-    if (info.size < 4 || !file.Open(path, ignored))
+    if (info.size < kSignatureSize || !file.Open(path, ignored))
         return true;
-    const std::string start(reinterpret_cast<const char*>(file.Data()), 4);
-    return start != "BIGF" && start != "BIG4";
+    const std::string start(reinterpret_cast<const char*>(file.Data()) + kSignatureOffset, kSignatureSize);
+    return start != FormatSignature(ArchiveFormat::Bigf) && start != FormatSignature(ArchiveFormat::Big4);
 }

@@ -11,24 +11,6 @@
 
 namespace {
 
-// `ranges` sorted, without empty ones, joined where they touch or overlap, and cut off at `limit`.
-std::vector<ByteRange> Merged(std::vector<ByteRange> ranges, uint64_t limit = UINT64_MAX)
-{
-    std::sort(ranges.begin(), ranges.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-    std::vector<ByteRange> merged;
-    for (const ByteRange& range : ranges) {
-        if (range.offset >= limit || range.size == 0)
-            continue;
-        const uint64_t end = std::min(range.offset + range.size, limit);
-        if (!merged.empty() && range.offset <= merged.back().offset + merged.back().size)
-            merged.back().size = std::max(merged.back().offset + merged.back().size, end) - merged.back().offset;
-        else
-            merged.push_back({range.offset, end - range.offset});
-    }
-    return merged;
-}
-
 bool ReadsTheArchive(const DataPiece& piece)
 {
     return !piece.path && !piece.packer && !piece.archive;
@@ -42,7 +24,7 @@ std::vector<ByteRange> OverwrittenRanges(const InPlaceLayout& layout,
     std::vector<ByteRange> ranges = layout.regionWrites;
     for (size_t i = 0; i < layout.placed.size(); ++i)
         ranges.push_back({layout.placed[i].offset, placed[i].size});
-    return Merged(std::move(ranges), oldLength);
+    return MergedRanges(std::move(ranges), oldLength);
 }
 
 bool CopiesBeforeOverwriting(const InPlaceLayout& layout, const std::vector<DataPiece>& placed)
@@ -56,7 +38,7 @@ bool CopiesBeforeOverwriting(const InPlaceLayout& layout, const std::vector<Data
             return false;  // a copy after a write of other data
         sources.push_back({placed[i].offset, placed[i].size});
     }
-    sources = Merged(std::move(sources));
+    sources = MergedRanges(std::move(sources));
     for (size_t i = 0; i < copies; ++i) {
         const uint64_t start = layout.placed[i].offset;
         const uint64_t end = start + placed[i].size;
