@@ -1,4 +1,4 @@
-// grep [-F] [-i] [-l | -c] [--json] PATTERN ARCHIVE...: the lines of every entry that match;
+// grep [-F] [-i] [-v] [-w] [-l | -c] [--include P] [--json] PATTERN ARCHIVE...: the lines of every entry that match;
 // grep ... PATTERN STACK: the lines of what the game sees, each name's winning copy.
 
 #include "cli/CommandArchive.h"
@@ -11,6 +11,7 @@
 #include "cli/Messages.h"
 #include "engine/ArchiveSearchList.h"
 #include "engine/EntryText.h"
+#include "engine/FilteredSearchList.h"
 #include "engine/SearchEntries.h"
 #include "engine/StackSearchList.h"
 
@@ -23,7 +24,8 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli grep [-F] [-i] [-l | -c] [--json] [-j N] PATTERN ARCHIVE...\n"
+    "Usage: tarnquil-cli grep [-F] [-i] [-v] [-w] [-l | -c] [--include PATTERN]\n"
+    "                         [--json] [-j N] PATTERN ARCHIVE...\n"
     "       tarnquil-cli grep [OPTIONS] PATTERN STACK OPTIONS [LAYER...]\n"
     "\n"
     "Prints the lines of every entry that match PATTERN, as grep -n does for files:\n"
@@ -35,6 +37,14 @@ const char kHelp[] =
     "\n"
     "  -F, --fixed-strings    PATTERN is a string of bytes, no operators\n"
     "  -i, --ignore-case      ASCII letters match either case\n"
+    "  -v, --invert-match     the lines that do not match (-l, -c: those lines)\n"
+    "  -w, --word-regexp      only matches that are whole words: at the line's\n"
+    "                         start or after a byte that is not a letter, digit\n"
+    "                         or '_', and at its end or before such a byte\n"
+    "  --include PATTERN      search only entries whose names match PATTERN\n"
+    "                         (shell-style as extract's, letter case and '\\' or\n"
+    "                         '/' alike, as the game compares names); give it\n"
+    "                         again for more\n"
     "  -l, --files-with-matches\n"
     "                         the names of the entries that match, one a line\n"
     "  -c, --count            ENTRY:N for every entry: how many lines match\n"
@@ -92,6 +102,9 @@ public:
             m_jsonArchive = "{\"archive\": " + JsonString(archive) + ", \"index\": ";
     }
 
+    // The list searched is some of the entries of the one the printer was made for.
+    void SearchesWithin(const CFilteredSearchList& filtered) { m_pFiltered = &filtered; }
+
     // Each line names the winner's layer in place of the archive.
     void ShowLayers(const CArchiveStack& stack, const CStackSearchList& list)
     {
@@ -108,7 +121,8 @@ public:
     {
         const std::string name = list.Name(matches.item);
         if (m_pStackList) {
-            const uint32_t layer = m_pStackList->Copy(matches.item).layer;
+            const size_t item = m_pFiltered ? m_pFiltered->Underlying(matches.item) : matches.item;
+            const uint32_t layer = m_pStackList->Copy(item).layer;
             m_prefix = m_layerPrefixes[layer];
             m_jsonArchive = m_layerJson[layer];
         }
@@ -174,6 +188,7 @@ private:
     std::string m_jsonArchive;
     std::string m_line;
     const CStackSearchList* m_pStackList = nullptr;
+    const CFilteredSearchList* m_pFiltered = nullptr;
     std::vector<std::string> m_layerPrefixes;
     std::vector<std::string> m_layerJson;
 };
@@ -212,8 +227,29 @@ void Searched(const SearchResult& result, GrepOutcome& outcome)
     outcome.trouble = outcome.trouble || result.failures > 0;
 }
 
+// What to search and how to print it, beside the pattern.
+struct GrepRequest
+{
+    SearchOptions options;
+    std::vector<std::string> includes;  // entry-name patterns; every entry when empty
+    bool json = false;
+};
+
+// Searches `list`, or the entries of it that `request` includes.
+void SearchIncluded(const ISearchList& list, const CRegexProgram& program, const GrepRequest& request,
+                    CGrepPrinter& printer, CGrepReport& report, GrepOutcome& outcome)
+{
+    if (request.includes.empty()) {
+        Searched(SearchEntries(list, program, request.options, printer, report), outcome);
+        return;
+    }
+    const CFilteredSearchList included(list, request.includes);
+    printer.SearchesWithin(included);
+    Searched(SearchEntries(included, program, request.options, printer, report), outcome);
+}
+
 void GrepArchives(const std::vector<std::string>& archives, const CRegexProgram& program,
-                  const SearchOptions& options, bool json, GrepOutcome& outcome)
+                  const GrepRequest& request, GrepOutcome& outcome)
 {
     for (const std::string& path : archives) {
         COpenedArchive archive;
@@ -222,21 +258,21 @@ void GrepArchives(const std::vector<std::string>& archives, const CRegexProgram&
             continue;
         }
         const CArchiveSearchList list(archive);
-        CGrepPrinter printer(path, archives.size() > 1, options.mode, json);
+        CGrepPrinter printer(path, archives.size() > 1, request.options.mode, request.json);
         CGrepReport report(path);
-        Searched(SearchEntries(list, program, options, printer, report), outcome);
+        SearchIncluded(list, program, request, printer, report, outcome);
     }
 }
 
-void GrepStack(const CArchiveStack& stack, const CRegexProgram& program,
-               const SearchOptions& options, bool json, GrepOutcome& outcome)
+void GrepStack(const CArchiveStack& stack, const CRegexProgram& program, const GrepRequest& request,
+               GrepOutcome& outcome)
 {
     const CStackSearchList list(stack);
     const std::string noArchive;
-    CGrepPrinter printer(noArchive, true, options.mode, json);
+    CGrepPrinter printer(noArchive, true, request.options.mode, request.json);
     printer.ShowLayers(stack, list);
     CGrepReport report(noArchive);
-    Searched(SearchEntries(list, program, options, printer, report), outcome);
+    SearchIncluded(list, program, request, printer, report, outcome);
 }
 
 }  // namespace
@@ -248,6 +284,7 @@ int RunGrep(const std::vector<std::string>& args)
     int status = kExitOk;
     const std::vector<KnownOption> known = WithStackOptions({
         {'F', "fixed-strings", false}, {'i', "ignore-case", false},
+        {'v', "invert-match", false}, {'w', "word-regexp", false}, {0, "include", true},
         {'l', "files-with-matches", false}, {'c', "count", false}, {0, "json", false},
         {'j', "jobs", true}, {'n', "line-number", false}});
     if (!ParseSubcommand("grep", args, known, help.c_str(), parsed, status))
@@ -257,15 +294,20 @@ int RunGrep(const std::vector<std::string>& args)
         return BadUsage("grep", "expects a PATTERN and an ARCHIVE", help.c_str());
     if (parsed.Has("count") && parsed.Has("files-with-matches"))
         return BadUsage("grep", "-c and -l do not go together", help.c_str());
-    SearchOptions options;
+    GrepRequest request;
+    SearchOptions& options = request.options;
     if (parsed.Has("jobs") && !ParseJobs(parsed.Value("jobs"), options.workers))
         return BadUsage("grep", "-j needs a number of threads from 1 to 16", help.c_str());
     options.mode = parsed.Has("count")                ? SearchMode::Count
                    : parsed.Has("files-with-matches") ? SearchMode::Names
                                                       : SearchMode::Lines;
+    options.invert = parsed.Has("invert-match");
+    request.includes = parsed.Values("include");
+    request.json = parsed.Has("json");
     PatternSyntax syntax;
     syntax.fixed = parsed.Has("fixed-strings");
     syntax.ignoreCase = parsed.Has("ignore-case");
+    syntax.wholeWords = parsed.Has("word-regexp");
     const std::string& pattern = parsed.operands[0];
     CRegexProgram program;
     std::string error;
@@ -282,9 +324,9 @@ int RunGrep(const std::vector<std::string>& args)
         if (!OpenStackOrReport("grep", help.c_str(), parsed, operands, stack, allRead))
             return kExitBadUsage;
         outcome.trouble = !allRead;
-        GrepStack(stack, program, options, parsed.Has("json"), outcome);
+        GrepStack(stack, program, request, outcome);
     } else {
-        GrepArchives(operands, program, options, parsed.Has("json"), outcome);
+        GrepArchives(operands, program, request, outcome);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         cli::PrintError("grep: cannot write the matches");

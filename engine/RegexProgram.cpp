@@ -1,5 +1,6 @@
 #include "engine/RegexProgram.h"
 
+#include <cctype>
 #include <map>
 
 // The parser turns the pattern into postfix tokens (as in Thompson's construction: operands
@@ -591,20 +592,38 @@ bool CBuilder::Build(const std::vector<Token>& tokens, int32_t& start)
     return true;
 }
 
+// `pattern` as an expression whose matches are whole words: a fixed one is first written with
+// every punctuation byte escaped.
+std::string WholeWordPattern(const std::string& pattern, bool fixed)
+{
+    std::string inner;
+    for (char c : pattern) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (fixed && byte < 0x80 && std::ispunct(byte))
+            inner += '\\';
+        inner += c;
+    }
+    return "(^|[^[:alnum:]_])(" + inner + ")([^[:alnum:]_]|$)";
+}
+
 }  // namespace
 
-bool CompileRegex(const std::string& pattern, const PatternSyntax& syntax, CRegexProgram& program,
+bool CompileRegex(const std::string& given, const PatternSyntax& givenSyntax, CRegexProgram& program,
                   std::string& error)
 {
     program = CRegexProgram();
-    if (pattern.size() > kMaxPatternBytes) {
+    if (given.size() > kMaxPatternBytes) {
         error = "the pattern is longer than " + std::to_string(kMaxPatternBytes) + " bytes";
         return false;
     }
-    if (pattern.find('\n') != std::string::npos) {
+    if (given.find('\n') != std::string::npos) {
         error = "the pattern holds a line break, which no line can match";
         return false;
     }
+    PatternSyntax syntax = givenSyntax;
+    const std::string pattern = syntax.wholeWords ? WholeWordPattern(given, syntax.fixed) : given;
+    if (syntax.wholeWords)
+        syntax.fixed = false;
     std::vector<Token> tokens;
     CParser parser(pattern, syntax, program);
     if (!parser.Parse(tokens, error))

@@ -25,6 +25,9 @@ struct PatternSyntax
 {
     bool fixed = false;       // the pattern is a string of bytes, no operators
     bool ignoreCase = false;  // ASCII letters match either case
+    // A match counts only as a whole word: at the line's start or after a byte that is not a
+    // letter, digit or '_', and at its end or before such a byte (as grep -w).
+    bool wholeWords = false;
 };
 
 enum class RegexOp : uint8_t

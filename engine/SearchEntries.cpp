@@ -52,7 +52,63 @@ struct CWorker
     std::vector<uint8_t> scratch;
 };
 
-void SearchOne(const ISearchList& list, size_t item, SearchMode mode, CWorker& worker,
+// Counts one selected line from `begin` to `end` (its line break, or `size`), and keeps it
+// in Lines mode; false once the mode needs no more lines.
+bool SelectLine(EntryMatches& matches, SearchMode mode, uint64_t number, const uint8_t* data,
+                size_t begin, size_t end, size_t size)
+{
+    ++matches.count;
+    if (mode == SearchMode::Names)
+        return false;
+    if (mode == SearchMode::Lines)
+        matches.lines.push_back(MatchedLine{
+            number, std::string(reinterpret_cast<const char*>(data) + begin, LineLength(data, begin, end, size))});
+    return true;
+}
+
+// The lines that match.
+void SelectMatchingLines(const uint8_t* data, size_t size, SearchMode mode, CLineScanner& scanner,
+                         EntryMatches& matches)
+{
+    uint64_t number = 1;
+    size_t counted = 0;
+    size_t begin = 0;
+    size_t end = 0;
+    for (size_t from = 0; from < size && scanner.NextMatchingLine(data, size, from, begin, end);
+         from = end + 1) {
+        number += CountLineBreaks(data + counted, begin - counted);
+        counted = begin;
+        if (!SelectLine(matches, mode, number, data, begin, end, size))
+            return;
+    }
+}
+
+// The lines that do not: those before each matching line and after the last.
+void SelectOtherLines(const uint8_t* data, size_t size, SearchMode mode, CLineScanner& scanner,
+                      EntryMatches& matches)
+{
+    uint64_t number = 1;
+    for (size_t from = 0; from < size;) {
+        size_t begin = size;
+        size_t end = size;
+        const bool found = scanner.NextMatchingLine(data, size, from, begin, end);
+        const size_t stop = found ? begin : size;
+        for (size_t at = from; at < stop; ++number) {
+            const void* lineBreak = std::memchr(data + at, '\n', stop - at);
+            const size_t lineEnd =
+                lineBreak ? size_t(static_cast<const uint8_t*>(lineBreak) - data) : size;
+            if (!SelectLine(matches, mode, number, data, at, lineEnd, size))
+                return;
+            at = lineEnd + 1;
+        }
+        if (!found)
+            return;
+        ++number;
+        from = end + 1;
+    }
+}
+
+void SearchOne(const ISearchList& list, size_t item, const SearchOptions& options, CWorker& worker,
                SearchedEntry& out)
 {
     out = SearchedEntry();
@@ -65,27 +121,16 @@ void SearchOne(const ISearchList& list, size_t item, SearchMode mode, CWorker& w
             return;
         }
         EntryMatches& matches = out.matches;
+        SearchMode mode = options.mode;
         // As GNU grep: a NUL byte makes the entry binary, and its lines are not shown.
         if (mode == SearchMode::Lines && size > 0 && std::memchr(data, 0, size) != nullptr) {
             matches.binary = true;
             mode = SearchMode::Names;
         }
-        uint64_t number = 1;
-        size_t counted = 0;
-        size_t begin = 0;
-        size_t end = 0;
-        for (size_t from = 0; from < size && worker.scanner.NextMatchingLine(data, size, from, begin, end);
-             from = end + 1) {
-            ++matches.count;
-            if (mode == SearchMode::Names)
-                break;
-            if (mode == SearchMode::Lines) {
-                number += CountLineBreaks(data + counted, begin - counted);
-                counted = begin;
-                matches.lines.push_back(MatchedLine{
-                    number, std::string(reinterpret_cast<const char*>(data) + begin, LineLength(data, begin, end, size))});
-            }
-        }
+        if (options.invert)
+            SelectOtherLines(data, size, mode, worker.scanner, matches);
+        else
+            SelectMatchingLines(data, size, mode, worker.scanner, matches);
     } catch (const std::bad_alloc&) {
         out = SearchedEntry();
         out.matches.item = item;
@@ -101,9 +146,9 @@ void SearchOne(const ISearchList& list, size_t item, SearchMode mode, CWorker& w
 class CSearchPool
 {
 public:
-    CSearchPool(const ISearchList& list, const CRegexProgram& program, SearchMode mode,
+    CSearchPool(const ISearchList& list, const CRegexProgram& program, const SearchOptions& options,
                 unsigned workers)
-        : m_list(list), m_program(program), m_mode(mode),
+        : m_list(list), m_program(program), m_options(options),
           m_slots(size_t(workers) * kSlotsPerWorker), m_ready(m_slots.size(), false)
     {
         try {
@@ -179,7 +224,7 @@ private:
             // The run's slots are free: the taker has had what was in them, and reads them
             // again only once they are marked ready.
             for (size_t item = first; item < end; ++item)
-                SearchOne(m_list, item, m_mode, worker, m_slots[item % m_slots.size()]);
+                SearchOne(m_list, item, m_options, worker, m_slots[item % m_slots.size()]);
             bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -194,7 +239,7 @@ private:
 
     const ISearchList& m_list;
     const CRegexProgram& m_program;
-    const SearchMode m_mode;
+    const SearchOptions m_options;
     std::mutex m_mutex;
     std::condition_variable m_claimable;
     std::condition_variable m_done;
@@ -233,7 +278,7 @@ SearchResult SearchEntries(const ISearchList& list, const CRegexProgram& program
     std::unique_ptr<CSearchPool> pool;
     std::unique_ptr<CWorker> alone;
     if (workers > 1) {
-        pool.reset(new CSearchPool(list, program, options.mode, workers));
+        pool.reset(new CSearchPool(list, program, options, workers));
         if (!pool->Started())
             pool.reset();
     }
@@ -249,7 +294,7 @@ SearchResult SearchEntries(const ISearchList& list, const CRegexProgram& program
         if (pool)
             pool->Take(i, entry);
         else
-            SearchOne(list, i, options.mode, *alone, entry);
+            SearchOne(list, i, options, *alone, entry);
         if (!entry.read) {
             ++result.failures;
             EntryOutcome outcome;

@@ -43,6 +43,7 @@ enum class SearchMode
 struct SearchOptions
 {
     SearchMode mode = SearchMode::Lines;
+    bool invert = false;   // the lines that do not match are selected (as grep -v)
     unsigned workers = 0;  // threads; 0: one per core, at most kMaxSearchWorkers
 };
 
@@ -58,7 +59,7 @@ struct MatchedLine
 struct EntryMatches
 {
     size_t item = 0;      // its place in the list
-    uint64_t count = 0;   // matching lines (Names: 0 or 1; binary, in Lines mode: 0 or 1)
+    uint64_t count = 0;   // selected lines (Names: 0 or 1; binary, in Lines mode: 0 or 1)
     // The entry holds a NUL byte: in Lines mode no line is kept, as GNU grep prints only that
     // a binary file matches.
     bool binary = false;

@@ -19,7 +19,7 @@ declare -A _tarnquil_cli_command_options=(
   [conflicts]="--json --differing -L --layer --game --base --order"
   [diff]="--json --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
   [patch]="-o --output --format --fail-on-removals --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
-  [grep]="-F --fixed-strings -i --ignore-case -l --files-with-matches -c --count --json -j --jobs -n --line-number -L --layer --game --base --order"
+  [grep]="-F --fixed-strings -i --ignore-case -v --invert-match -w --word-regexp --include -l --files-with-matches -c --count --json -j --jobs -n --line-number -L --layer --game --base --order"
 )
 # Options whose value is a folder.
 _tarnquil_cli_folder_options="-C --directory --game --base --old-game --old-base --new-game --new-base"

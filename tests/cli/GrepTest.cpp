@@ -54,6 +54,30 @@ TEST_F(GrepTest, PrintsEntryLineAndTextOfEveryMatchInIndexOrder)
         {{"-l"}, "Damage", "data\\ini\\weapon.ini\ndata\\ini\\armor.ini\n"},
         {{"-c"}, "Damage",
          "data\\ini\\weapon.ini:2\ndata\\ini\\armor.ini:2\nreadme.txt:0\nempty.dat:0\n"},
+        // -v: the other lines, numbered as they are in the entry.
+        {{"-v"}, "Damage|^End",
+         "data\\ini\\weapon.ini:1:Weapon Rifle\ndata\\ini\\weapon.ini:4:Weapon Cannon\n"
+         "data\\ini\\armor.ini:1:Armor Tank\nreadme.txt:1:nothing to see\n"},
+        {{"-v", "-c"}, "e",
+         "data\\ini\\weapon.ini:2\ndata\\ini\\armor.ini:2\nreadme.txt:0\nempty.dat:0\n"},
+        {{"-v", "-l"}, ".", ""},
+        {{"--invert-match", "-l"}, "i", "data\\ini\\weapon.ini\ndata\\ini\\armor.ini\n"},
+        // -w: a match needs a word's bounds on both sides ("10" is no match of [0-9]).
+        {{"-w"}, "Damage = [0-9]", ""},
+        {{"-w"}, "Damage = [0-9]+",
+         "data\\ini\\weapon.ini:2:  Damage = 10\ndata\\ini\\weapon.ini:5:  Damage = 200\n"
+         "data\\ini\\armor.ini:3:  Damage = 35\n"},
+        {{"-w", "-i"}, "end|rifl",
+         "data\\ini\\weapon.ini:3:End\ndata\\ini\\weapon.ini:6:End\ndata\\ini\\armor.ini:4:End\r\n"},
+        {{"-w", "-F"}, "= 1", ""},
+        {{"-w", "-F", "-v", "-c"}, "Damage",
+         "data\\ini\\weapon.ini:4\ndata\\ini\\armor.ini:2\nreadme.txt:1\nempty.dat:0\n"},
+        // --include: entry names as the game compares them.
+        {{"--include", "DATA/INI/*.INI", "-c"}, "Damage",
+         "data\\ini\\weapon.ini:2\ndata\\ini\\armor.ini:2\n"},
+        {{"--include", "*.txt", "--include", "*armor*"}, "no",
+         "data\\ini\\armor.ini:2:  Damage = none\nreadme.txt:1:nothing to see\n"},
+        {{"--include", "*.dds"}, "e", ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"grep"};

@@ -253,6 +253,7 @@ TEST_F(StackTest, GrepSearchesTheWinningCopiesOnlyAndNamesTheirLayers)
     EXPECT_EQ(result.out, "mod:Data\\INI\\x.ini:1:Damage = 1 loose\npatch.big:a.txt:2:Damage in patch\n");
     EXPECT_EQ(grep({"-l", "-i", "DAMAGE"}).out, "mod:Data\\INI\\x.ini\npatch.big:a.txt\n");
     EXPECT_EQ(grep({"-c", "Damage"}).out, "mod:Data\\INI\\x.ini:1\npatch.big:a.txt:1\nbase.big:b.txt:0\n");
+    EXPECT_EQ(grep({"-c", "--include", "*.TXT", "Damage"}).out, "patch.big:a.txt:1\nbase.big:b.txt:0\n");
     EXPECT_THAT(grep({"--json", "loose"}).out,
                 HasSubstr("{\"layer\": \"mod\", \"layer_index\": 0, \"index\": 0, \"entry\": "
                           "\"Data\\\\INI\\\\x.ini\", \"line\": 1, \"text\": \"Damage = 1 loose\"}\n"));

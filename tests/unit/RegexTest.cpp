@@ -145,6 +145,32 @@ TEST(RegexTest, FindsTheLinesEachPatternMatches)
     }
 }
 
+// As grep -w: a match bounded by the line's ends or by bytes that are not letters, digits or
+// '_'; a fixed pattern's operators stay ordinary bytes.
+TEST(RegexTest, WholeWordMatchesNeedAWordsBoundsOnBothSides)
+{
+    const LineCase cases[] = {
+        {"damage", false, false, "damage\nsdamage\ndamages\n(damage)\ndamage_x\n-damage-", "1,4,6"},
+        {"[0-9]", false, false, "10\nx 1\n1,2\na1", "2,3"},
+        {"a.b", true, false, "a.b\naxb\nza.b\n a.b!", "1,4"},
+        {"(x|", true, false, "(x|\n (x|)\na(x|", "1,2"},
+        {"End", false, true, "END\nend\r\nthe end.\nending", "1,2,3"},
+        {"r|s", false, false, "r\nrs\nx s", "1,3"},
+        {"", false, false, "ab\n\na b\n a", "2,4"},
+    };
+    for (const LineCase& c : cases) {
+        CRegexProgram program;
+        std::string error;
+        PatternSyntax syntax;
+        syntax.fixed = c.fixed;
+        syntax.ignoreCase = c.ignoreCase;
+        syntax.wholeWords = true;
+        ASSERT_TRUE(CompileRegex(c.pattern, syntax, program, error)) << c.pattern << ": " << error;
+        EXPECT_EQ(ScannedLines(program, c.text), c.lines) << c.pattern;
+        EXPECT_EQ(SimulatedLines(program, c.text), c.lines) << c.pattern;
+    }
+}
+
 TEST(RegexTest, RefusesBadPatternsSayingWhy)
 {
     const struct
