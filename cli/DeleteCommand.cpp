@@ -15,13 +15,16 @@
 namespace {
 
 const char kDeleteHelp[] =
-    "Usage: tarnquil-cli delete ARCHIVE PATTERN... [--rewrite]\n"
+    "Usage: tarnquil-cli delete ARCHIVE PATTERN... [--exact] [--rewrite]\n"
     "\n"
     "Removes every entry whose name matches a PATTERN. Patterns are extract's: '*'\n"
     "any run of characters, separators included; '?' one character; [a-z], [!a-z]\n"
-    "one of a set; '\\' and '/' match each other; letter case counts. A PATTERN that\n"
-    "matches nothing is reported, and the entries the others match are still\n"
-    "removed; when nothing matches at all, the archive is not rewritten.\n"
+    "one of a set; '\\' and '/' match each other; letter case is left out, as the\n"
+    "game compares names (--exact: it counts). A PATTERN that matches nothing is\n"
+    "reported, and the entries the others match are still removed; when nothing\n"
+    "matches at all, the archive is not rewritten.\n"
+    "\n"
+    "  --exact    patterns match names byte for byte, letter case counting\n"
     "\n";
 
 }  // namespace
@@ -31,7 +34,8 @@ int RunDelete(const std::vector<std::string>& args)
     const std::string help = EditCommandHelp(kDeleteHelp, EditStatusText::Delete);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("delete", args, {{0, "rewrite", false}}, help.c_str(), parsed, status))
+    if (!ParseSubcommand("delete", args, {{0, "rewrite", false}, {0, "exact", false}}, help.c_str(),
+                         parsed, status))
         return status;
     if (parsed.operands.size() < 2)
         return BadUsage("delete", "expects an ARCHIVE and at least one PATTERN", help.c_str());
@@ -41,7 +45,9 @@ int RunDelete(const std::vector<std::string>& args)
     COpenedArchive archive;
     if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    const EntrySelection selection = SelectEntries(archive.index, patterns);
+    const EntrySelection selection = SelectEntries(archive.index, patterns,
+                                                   parsed.Has("exact") ? NameMatching::Exact
+                                                                       : NameMatching::Game);
     const int result = ReportUnmatchedPatterns(path, selection) ? kExitOk : kExitSomeFailed;
     if (selection.entries.empty()) {
         cli::PrintError("delete: " + path + ": nothing to delete; not changed");

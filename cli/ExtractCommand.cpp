@@ -1,5 +1,6 @@
 // extract ARCHIVE [-C DIR] [--flat] [--overwrite] [--stored] [PATTERN...]: entries out as files;
-// extract STACK OPTIONS [PATTERN...]: what the game sees, each name's winning copy.
+// extract STACK OPTIONS [PATTERN...]: what the game sees, each name's winning copy; -O: their
+// bytes on standard output instead.
 
 #include "cli/CommandLine.h"
 #include "cli/CommandArchive.h"
@@ -8,10 +9,13 @@
 #include "cli/ConsoleReport.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
+#include "cli/Terminal.h"
+#include "engine/ArchiveSearchList.h"
+#include "engine/CopyContent.h"
 #include "engine/ExtractEntries.h"
 #include "engine/ExtractStack.h"
 #include "engine/EntryText.h"
-#include "engine/GameName.h"
+#include "engine/NamePatterns.h"
 
 #include <cstdio>
 #include <string>
@@ -20,8 +24,9 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--stored]\n"
+    "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--stored] [--exact]\n"
     "                            ARCHIVE [PATTERN...]\n"
+    "       tarnquil-cli extract -O [--stored] [--exact] ARCHIVE [PATTERN...]\n"
     "       tarnquil-cli extract [OPTIONS] STACK OPTIONS [PATTERN...]\n"
     "\n"
     "Writes every entry, or only those whose names match a PATTERN, as files below\n"
@@ -40,6 +45,9 @@ const char kHelp[] =
     "                       with no file made for it.\n"
     "  --decompress         the default: compressed entries unpacked (kept for\n"
     "                       scripts written before it was)\n"
+    "  -O, --to-stdout      write the entries' bytes one after another on standard\n"
+    "                       output, in index order, and make no files (as tar -O)\n"
+    "  --exact              patterns match names byte for byte, letter case counting\n"
     "\n"
     "Without --flat, both '\\' and '/' in names make folders below DIR; empty and\n"
     "\".\" components are dropped. Name bytes are used unchanged (on Linux: no code\n"
@@ -48,8 +56,9 @@ const char kHelp[] =
     "Patterns are shell-style: '*' any run of characters, and it does cross\n"
     "separators (\"*.wav\" matches \"sounds\\step.wav\"); '?' any one character; [abc],\n"
     "[a-z], [!a-z] one character of a set. '\\' and '/' match each other, '\\' is no\n"
-    "escape (use [*] for a literal '*'), and letter case counts. Quote patterns so\n"
-    "the shell leaves them alone.\n"
+    "escape (use [*] for a literal '*'), and letter case is left out, as the game\n"
+    "compares names (\"data/ini/*.INI\" matches \"Data\\INI\\GameData.ini\"); with\n"
+    "--exact it counts. Quote patterns so the shell leaves them alone.\n"
     "\n"
     "Skipped with an error each, while the rest goes on: names that are empty,\n"
     "absolute (\\x, /x), with a drive letter or another ':', with a \"..\" component,\n"
@@ -60,8 +69,7 @@ const char kHelp[] =
     "\n"
     "With stack options, what a game sees is written: each name's winning copy,\n"
     "entries from their archives and loose files as they are, layer by layer; the\n"
-    "operands are all PATTERNs, matched with letter case left out, and an entry\n"
-    "that fails is named with its layer.\n"
+    "operands are all PATTERNs, and an entry that fails is named with its layer.\n"
     "\n";
 
 const char kStatus[] =
@@ -72,19 +80,16 @@ const char kStatus[] =
 
 // The winners of a stack whose names match any of the patterns (all of them without one).
 std::vector<StackCopy> SelectWinners(const CArchiveStack& stack, const std::vector<std::string>& patterns,
-                                     bool& allMatched)
+                                     NameMatching matching, bool& allMatched)
 {
-    std::vector<std::string> folded;
-    for (const std::string& pattern : patterns)
-        folded.push_back(FoldedGameName(pattern));
+    CNamePatterns prepared(patterns, matching);
     std::vector<bool> matched(patterns.size(), false);
     std::vector<StackCopy> winners;
-    std::string scratch;
     for (size_t name = 0; name < stack.NameCount(); ++name) {
         const StackCopy winner = stack.Winner(name);
         bool wanted = patterns.empty();
-        for (size_t i = 0; i < folded.size(); ++i) {
-            if (MatchesGamePattern(folded[i], stack.NameOf(winner), scratch)) {
+        for (size_t i = 0; i < prepared.Count(); ++i) {
+            if (prepared.Matches(i, stack.NameOf(winner))) {
                 matched[i] = true;
                 wanted = true;
             }
@@ -102,6 +107,62 @@ std::vector<StackCopy> SelectWinners(const CArchiveStack& stack, const std::vect
     return winners;
 }
 
+// -O: the bytes on standard output, which writes them unchanged on every system.
+bool PutOut(const uint8_t* data, size_t size)
+{
+    return size == 0 || std::fwrite(data, 1, size, stdout) == size;
+}
+
+// The status of an extract -O that wrote what it could: 2 when standard output failed.
+int WrittenOutStatus(bool allWritten)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        cli::PrintError("extract: cannot write to standard output");
+        return kExitBadUsage;
+    }
+    return allWritten ? kExitOk : kExitSomeFailed;
+}
+
+int ExtractToStandardOutput(const std::string& path, const COpenedArchive& archive,
+                            const std::vector<int32_t>& entries, bool unpack, bool allMatched)
+{
+    bool allWritten = allMatched;
+    std::vector<uint8_t> scratch;
+    for (int32_t i : entries) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        std::string error;
+        const bool read = unpack ? ReadArchiveEntry(archive, uint32_t(i), scratch, data, size, error)
+                                 : ReadStoredArchiveEntry(archive, uint32_t(i), data, size, error);
+        if (!read) {
+            std::fflush(stdout);
+            cli::PrintError(EntryMessage(path, i, archive.index.entries[i].name, error));
+            allWritten = false;
+        } else if (!PutOut(data, size)) {
+            break;
+        }
+    }
+    return WrittenOutStatus(allWritten);
+}
+
+int ExtractStackToStandardOutput(const CArchiveStack& stack, const std::vector<StackCopy>& winners,
+                                 bool unpack, bool allMatched)
+{
+    bool allWritten = allMatched;
+    CCopyContent content;
+    for (const StackCopy& winner : winners) {
+        std::string problem;
+        if (!content.Open(stack, winner, unpack, problem)) {
+            std::fflush(stdout);
+            cli::PrintError("extract: " + problem);
+            allWritten = false;
+        } else if (!PutOut(content.Data(), content.Size())) {
+            break;
+        }
+    }
+    return WrittenOutStatus(allWritten);
+}
+
 }  // namespace
 
 int RunExtract(const std::vector<std::string>& args)
@@ -110,7 +171,8 @@ int RunExtract(const std::vector<std::string>& args)
     int status = kExitOk;
     const std::vector<KnownOption> known = {
         {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false},
-        {0, "decompress", false}, {0, "stored", false}};
+        {0, "decompress", false}, {0, "stored", false}, {'O', "to-stdout", false},
+        {0, "exact", false}};
     const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
     if (!ParseSubcommand("extract", args, WithStackOptions(known), help.c_str(), parsed, status))
         return status;
@@ -128,13 +190,23 @@ int RunExtract(const std::vector<std::string>& args)
     if (parsed.Has("stored") && parsed.Has("decompress"))
         return BadUsage("extract", "--stored and --decompress ask for opposite things", help.c_str());
     options.decompress = !parsed.Has("stored");
+    const bool toStandardOutput = parsed.Has("to-stdout");
+    if (toStandardOutput && (parsed.Has("directory") || options.flat || options.overwrite))
+        return BadUsage("extract", "-O makes no files: -C, --flat and --overwrite do not go with it",
+                        help.c_str());
+    if (toStandardOutput)
+        MakeStdoutBinary();
+    const NameMatching matching = parsed.Has("exact") ? NameMatching::Exact : NameMatching::Game;
     if (stacked) {
         CArchiveStack stack;
         bool allRead = true;
         if (!OpenStackOrReport("extract", help.c_str(), parsed, {}, stack, allRead))
             return kExitBadUsage;
         bool allMatched = true;
-        const std::vector<StackCopy> winners = SelectWinners(stack, parsed.operands, allMatched);
+        const std::vector<StackCopy> winners =
+            SelectWinners(stack, parsed.operands, matching, allMatched);
+        if (toStandardOutput)
+            return ExtractStackToStandardOutput(stack, winners, options.decompress, allMatched && allRead);
         CConsoleReport report("", "");
         const ExtractResult result = ExtractFromStack(stack, winners, options, report);
         if (result.status == OperationStatus::Failed) {
@@ -149,7 +221,10 @@ int RunExtract(const std::vector<std::string>& args)
     COpenedArchive archive;
     if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
-    const EntrySelection selection = SelectEntries(archive.index, patterns);
+    const EntrySelection selection = SelectEntries(archive.index, patterns, matching);
+    if (toStandardOutput)
+        return ExtractToStandardOutput(path, archive, selection.entries, options.decompress,
+                                       ReportUnmatchedPatterns(path, selection));
     CConsoleReport report("", path);
     const ExtractResult result = ExtractEntries(path, archive, selection.entries, options, report);
     if (result.status == OperationStatus::Failed) {

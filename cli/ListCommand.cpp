@@ -1,5 +1,5 @@
-// list ARCHIVE [--json]: the index as it is, one entry per line in index order; list STACK:
-// what the game sees, each name's winning copy with its layer.
+// list ARCHIVE [--json] [-H] [PATTERN...]: the index as it is, one entry per line in index
+// order; list STACK: what the game sees, each name's winning copy with its layer.
 
 #include "cli/CommandLine.h"
 #include "cli/CommandArchive.h"
@@ -18,12 +18,19 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli list [--json] ARCHIVE\n"
-    "       tarnquil-cli list [--json] STACK OPTIONS [LAYER...]\n"
+    "Usage: tarnquil-cli list [--json | -H] [--exact] ARCHIVE [PATTERN...]\n"
+    "       tarnquil-cli list [--json | -H] STACK OPTIONS [LAYER...]\n"
     "\n"
     "Prints one line per entry, in index order: the data size in bytes as stored,\n"
     "the data offset in the archive, the unpacked size of a compressed entry (\"-\"\n"
     "for one stored plain), then the name exactly as stored (bytes unchanged).\n"
+    "With PATTERNs, only the entries whose names match one (shell-style, letter\n"
+    "case left out as the game compares names; see extract).\n"
+    "\n"
+    "  -H, --human-readable\n"
+    "           sizes as \"512 B\", \"1.5 KiB\", \"2.0 MiB\", and a last line with the\n"
+    "           totals: \"N entries, S stored, U unpacked\"\n"
+    "  --exact  patterns match names byte for byte, letter case counting\n"
     "\n"
     "An entry counts as compressed when its data starts with the header of the\n"
     "family's RefPack (QFS) stream, whose unpacked size the column shows; verify\n"
@@ -58,34 +65,67 @@ const char kHelp[] =
 const char kStatus[] =
     "\n"
     "Exit status: 0 listed; 1 listed, but entries lie outside the file (it is cut\n"
-    "short: the count goes to stderr), or (a stack) some layer could not be read,\n"
-    "and the rest was listed; 2 bad usage, or the archive cannot be opened, is not\n"
+    "short: the count goes to stderr), or a PATTERN matched nothing, or (a stack)\n"
+    "some layer could not be read, and the rest was listed; 2 bad usage, or the archive cannot be opened, is not\n"
     "a \"BIGF\" or \"BIG4\" archive (an empty file is none), or its index is broken\n"
     "(the message says where), or no layer of the stack can be read.\n";
 
-void PrintText(const COpenedArchive& archive)
+// A size column, ten wide: the number, or with -H the size for people.
+std::string SizeColumn(uint64_t bytes, bool human)
 {
-    const ArchiveIndex& index = archive.index;
-    for (int32_t i = 0; i < index.count; ++i) {
-        const ArchiveEntry& entry = index.entries[i];
-        RefPackHeader header;
-        char unpacked[16] = "         -";
-        if (ReadPackedHeader(archive, i, header))
-            std::snprintf(unpacked, sizeof unpacked, "%10" PRIu32, header.unpackedSize);
-        std::printf("%10" PRIu32 " %10" PRIu32 " %s %s\n", entry.size, entry.offset, unpacked,
-                    entry.name);
-    }
+    char text[32];
+    if (human)
+        std::snprintf(text, sizeof text, "%10s", cli::HumanSize(bytes).c_str());
+    else
+        std::snprintf(text, sizeof text, "%10" PRIu64, bytes);
+    return text;
 }
 
-void PrintJson(const std::string& path, const COpenedArchive& archive)
+// What the listed entries add up to: with -H, the last line.
+struct ListTotals
+{
+    uint64_t entries = 0;
+    uint64_t stored = 0;
+    uint64_t unpacked = 0;
+
+    void Add(uint64_t storedSize, uint64_t unpackedSize)
+    {
+        ++entries;
+        stored += storedSize;
+        unpacked += unpackedSize;
+    }
+    void Print() const
+    {
+        std::printf("%s, %s stored, %s unpacked\n", cli::Counted(entries, "entry", "entries").c_str(),
+                    cli::HumanSize(stored).c_str(), cli::HumanSize(unpacked).c_str());
+    }
+};
+
+void PrintText(const COpenedArchive& archive, const std::vector<int32_t>& entries, bool human)
+{
+    ListTotals totals;
+    for (int32_t i : entries) {
+        const ArchiveEntry& entry = archive.index.entries[i];
+        RefPackHeader header;
+        const bool packed = ReadPackedHeader(archive, i, header);
+        const std::string unpacked = packed ? SizeColumn(header.unpackedSize, human) : "         -";
+        std::printf("%s %10" PRIu32 " %s %s\n", SizeColumn(entry.size, human).c_str(), entry.offset,
+                    unpacked.c_str(), entry.name);
+        totals.Add(entry.size, packed ? header.unpackedSize : entry.size);
+    }
+    if (human)
+        totals.Print();
+}
+
+void PrintJson(const std::string& path, const COpenedArchive& archive, const std::vector<int32_t>& entries)
 {
     const ArchiveIndex& index = archive.index;
-    std::printf("{\"archive\": %s, \"format\": \"%s\", \"count\": %" PRId32 ", \"entries\": [",
-                JsonString(path).c_str(), FormatSignature(archive.format), index.count);
-    for (int32_t i = 0; i < index.count; ++i) {
+    std::printf("{\"archive\": %s, \"format\": \"%s\", \"count\": %zu, \"entries\": [",
+                JsonString(path).c_str(), FormatSignature(archive.format), entries.size());
+    for (int32_t i : entries) {
         const ArchiveEntry& entry = index.entries[i];
         const std::string name = entry.name;
-        std::printf("%s\n  {\"index\": %" PRId32 ", \"name\": %s, ", i == 0 ? "" : ",", i,
+        std::printf("%s\n  {\"index\": %" PRId32 ", \"name\": %s, ", i == entries.front() ? "" : ",", i,
                     JsonString(name).c_str());
         if (!IsValidUtf8(name))
             std::printf("\"name_hex\": \"%s\", ", HexBytes(name).c_str());
@@ -96,7 +136,7 @@ void PrintJson(const std::string& path, const COpenedArchive& archive)
                     entry.size, entry.offset, compressed ? "true" : "false",
                     compressed ? header.unpackedSize : entry.size);
     }
-    std::printf("%s]}\n", index.count > 0 ? "\n" : "");
+    std::printf("%s]}\n", entries.empty() ? "" : "\n");
 }
 
 // The winner's stored-plain or unpacked size: "-" for a loose file and a plain entry.
@@ -106,21 +146,24 @@ bool PackedHeaderOf(const StackLayer& layer, StackCopy copy, RefPackHeader& head
            ReadPackedHeader(layer.archive, static_cast<int32_t>(copy.entry), header);
 }
 
-void PrintStackText(const CArchiveStack& stack)
+void PrintStackText(const CArchiveStack& stack, bool human)
 {
+    ListTotals totals;
     for (size_t name = 0; name < stack.NameCount(); ++name) {
         const StackCopy copy = stack.Winner(name);
         const StackLayer& layer = stack.Layer(copy.layer);
         char offset[16] = "         -";
-        char unpacked[16] = "         -";
         RefPackHeader header;
         if (layer.kind == LayerKind::Archive)
             std::snprintf(offset, sizeof offset, "%10" PRIu32, layer.archive.index.entries[copy.entry].offset);
-        if (PackedHeaderOf(layer, copy, header))
-            std::snprintf(unpacked, sizeof unpacked, "%10" PRIu32, header.unpackedSize);
-        std::printf("%10" PRIu64 " %s %s %s %s\n", stack.SizeOf(copy), offset, unpacked,
-                    layer.path.c_str(), stack.NameOf(copy));
+        const bool packed = PackedHeaderOf(layer, copy, header);
+        const std::string unpacked = packed ? SizeColumn(header.unpackedSize, human) : "         -";
+        std::printf("%s %s %s %s %s\n", SizeColumn(stack.SizeOf(copy), human).c_str(), offset,
+                    unpacked.c_str(), layer.path.c_str(), stack.NameOf(copy));
+        totals.Add(stack.SizeOf(copy), packed ? header.unpackedSize : stack.SizeOf(copy));
     }
+    if (human)
+        totals.Print();
 }
 
 void PrintStackJson(const CArchiveStack& stack)
@@ -164,9 +207,13 @@ int RunList(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
-    if (!ParseSubcommand("list", args, WithStackOptions({{0, "json", false}}), help.c_str(), parsed,
-                         status))
+    const std::vector<KnownOption> known = {
+        {0, "json", false}, {'H', "human-readable", false}, {0, "exact", false}};
+    if (!ParseSubcommand("list", args, WithStackOptions(known), help.c_str(), parsed, status))
         return status;
+    const bool human = parsed.Has("human-readable");
+    if (human && parsed.Has("json"))
+        return BadUsage("list", "-H and --json do not go together", help.c_str());
     if (HasStackOptions(parsed)) {
         CArchiveStack stack;
         bool allRead = true;
@@ -175,31 +222,35 @@ int RunList(const std::vector<std::string>& args)
         if (parsed.Has("json"))
             PrintStackJson(stack);
         else
-            PrintStackText(stack);
+            PrintStackText(stack, human);
         if (!Flushed())
             return kExitBadUsage;
         return allRead ? kExitOk : kExitSomeFailed;
     }
-    if (parsed.operands.size() != 1)
-        return BadUsage("list", "expects exactly one ARCHIVE", help.c_str());
+    if (parsed.operands.empty())
+        return BadUsage("list", "expects an ARCHIVE", help.c_str());
 
     const std::string& path = parsed.operands[0];
+    const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
     COpenedArchive archive;
     if (!OpenArchiveOrReport(path, archive))
         return kExitBadUsage;
+    const EntrySelection selection = SelectEntries(
+        archive.index, patterns, parsed.Has("exact") ? NameMatching::Exact : NameMatching::Game);
     if (parsed.Has("json"))
-        PrintJson(path, archive);
+        PrintJson(path, archive, selection.entries);
     else
-        PrintText(archive);
+        PrintText(archive, selection.entries, human);
     if (!Flushed())
         return kExitBadUsage;
+    const bool allMatched = ReportUnmatchedPatterns(path, selection);
     // A file cut short lists whole, and says so.
     int32_t outside = 0;
     for (int32_t i = 0; i < archive.index.count; ++i)
         if (uint64_t(archive.index.entries[i].offset) + archive.index.entries[i].size > archive.mapping.Length())
             ++outside;
     if (outside == 0)
-        return kExitOk;
+        return allMatched ? kExitOk : kExitSomeFailed;
     cli::PrintError("list: " + path + ": " + std::to_string(outside) + " of " +
                     cli::Counted(static_cast<uint64_t>(archive.index.count), "entry lies", "entries lie") +
                     " outside the file (" +

@@ -14,4 +14,7 @@ void PrintEntryError(const std::string& archive, int64_t index, const std::strin
 // "1 entry", "2 entries": a count and the word that goes with it.
 std::string Counted(uint64_t count, const char* one, const char* many);
 
+// A size for people: "512 B", then one decimal in binary units, "1.5 KiB" to "4.0 GiB".
+std::string HumanSize(uint64_t bytes);
+
 }  // namespace cli

@@ -6,3 +6,5 @@ bool StderrIsTerminal()
 {
     return ::isatty(STDERR_FILENO) != 0;
 }
+
+void MakeStdoutBinary() {}

@@ -34,19 +34,26 @@ uint64_t ArchiveEntryStoredSize(const COpenedArchive& archive, uint32_t i)
 bool ReadArchiveEntry(const COpenedArchive& archive, uint32_t i, std::vector<uint8_t>& scratch,
                       const uint8_t*& data, size_t& size, std::string& error)
 {
-    const ArchiveEntry& entry = archive.index.entries[i];
-    const uint64_t fileLength = archive.mapping.Length();
-    if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
-        error = DataOutsideFileText(entry.offset, entry.size, fileLength);
+    if (!ReadStoredArchiveEntry(archive, i, data, size, error))
         return false;
-    }
     RefPackHeader header;
     if (ReadPackedHeader(archive, int32_t(i), header)) {
         if (!UnpackEntry(archive, int32_t(i), scratch, error))
             return false;
         data = scratch.data();
         size = scratch.size();
-        return true;
+    }
+    return true;
+}
+
+bool ReadStoredArchiveEntry(const COpenedArchive& archive, uint32_t i, const uint8_t*& data,
+                            size_t& size, std::string& error)
+{
+    const ArchiveEntry& entry = archive.index.entries[i];
+    const uint64_t fileLength = archive.mapping.Length();
+    if (!EntryDataFits(entry.offset, entry.size, fileLength)) {
+        error = DataOutsideFileText(entry.offset, entry.size, fileLength);
+        return false;
     }
     data = archive.mapping.Data() + entry.offset;
     size = entry.size;

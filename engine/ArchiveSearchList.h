@@ -28,3 +28,7 @@ private:
 uint64_t ArchiveEntryStoredSize(const COpenedArchive& archive, uint32_t entry);
 bool ReadArchiveEntry(const COpenedArchive& archive, uint32_t entry, std::vector<uint8_t>& scratch,
                       const uint8_t*& data, size_t& size, std::string& error);
+// Its bytes as stored, compressed or not: a view of the archive; false when they lie outside
+// the file.
+bool ReadStoredArchiveEntry(const COpenedArchive& archive, uint32_t entry, const uint8_t*& data,
+                            size_t& size, std::string& error);

@@ -1,15 +1,15 @@
 #include "engine/EntrySelection.h"
 
-#include "engine/PatternMatch.h"
-
-EntrySelection SelectEntries(const ArchiveIndex& index, const std::vector<std::string>& patterns)
+EntrySelection SelectEntries(const ArchiveIndex& index, const std::vector<std::string>& patterns,
+                             NameMatching matching)
 {
+    CNamePatterns prepared(patterns, matching);
     EntrySelection selection;
     std::vector<bool> used(patterns.size(), false);
     for (int32_t i = 0; i < index.count; ++i) {
         bool wanted = patterns.empty();
         for (size_t p = 0; p < patterns.size(); ++p) {
-            if (MatchesPattern(patterns[p].c_str(), index.entries[i].name)) {
+            if (prepared.Matches(p, index.entries[i].name)) {
                 wanted = true;
                 used[p] = true;
             }

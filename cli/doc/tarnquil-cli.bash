@@ -3,12 +3,12 @@
 
 # One entry per command: the options it takes (besides --help).
 declare -A _tarnquil_cli_command_options=(
-  [list]="--json -L --layer --game --base --order"
+  [list]="--json -H --human-readable --exact -L --layer --game --base --order"
   [info]=""
-  [extract]="-C --directory --flat --overwrite --stored --decompress -L --layer --game --base --order"
+  [extract]="-C --directory --flat --overwrite --stored --decompress -O --to-stdout --exact -L --layer --game --base --order"
   [create]="--format --compress --overwrite"
   [add]="--as --prefix --compress --names --rewrite"
-  [delete]="--rewrite"
+  [delete]="--exact --rewrite"
   [rename]="--rewrite"
   [compact]=""
   [verify]=""

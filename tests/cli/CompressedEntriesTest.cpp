@@ -56,6 +56,42 @@ TEST_F(CompressedEntriesTest, ListShowsTheUnpackedSizeOfCompressedEntries)
                                     ", \"compressed\": true, \"unpacked_size\": 1032}"));
 }
 
+// -H: the sizes for people, and the totals of what is listed (unpacked: a plain entry's size).
+TEST_F(CompressedEntriesTest, HumanReadableListingShowsSizesInUnitsAndTheTotals)
+{
+    ArchiveBuilder archive = MixedArchive();
+    archive.Add("music.wav", std::string(1536, 'm'));
+    WriteArchive(archive);
+    const CliResult list = Run({"list", "-H", "test.hog", "*.TGA", "*.wav"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    char expected[300];
+    std::snprintf(expected, sizeof expected,
+                  "%10s %10zu %10s art\\packed.tga\n%10s %10zu %10s music.wav\n"
+                  "2 entries, 1.5 KiB stored, 2.5 KiB unpacked\n",
+                  "15 B", archive.DataOffset(1), "1.0 KiB", "1.5 KiB", archive.DataOffset(3), "-");
+    EXPECT_EQ(list.out, expected);
+}
+
+// -O: the entries' bytes one after another, unpacked unless --stored, and no file made; an
+// entry that cannot be read is named and the rest still written.
+TEST_F(CompressedEntriesTest, ExtractToStandardOutputWritesTheBytesOneAfterAnother)
+{
+    WriteArchive(MixedArchive());
+    const CliResult both = Run({"extract", "-O", "test.hog", "PLAIN.TXT", "art/*"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "stored as it is" + kUnpacked);
+    EXPECT_EQ(Run({"extract", "--to-stdout", "--stored", "test.hog", "art\\packed.tga"}).out, kPacked);
+
+    const CliResult all = Run({"extract", "-O", "test.hog"});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.out, "stored as it is" + kUnpacked);
+    EXPECT_EQ(all.err, "tarnquil-cli: test.hog: entry 2 \"broken.dat\": compressed stream broken "
+                       "at byte 5 of the entry: a copy from 1 bytes before the start of the output\n");
+    EXPECT_EQ(Run({"extract", "-O", "--stored", "test.hog"}).out, "stored as it is" + kPacked + kBroken);
+    EXPECT_EQ(Run({"extract", "-O", "--exact", "test.hog", "PLAIN.TXT"}).status, 1);
+    EXPECT_EQ(NamesIn("."), std::vector<std::string>{"test.hog"});
+}
+
 TEST_F(CompressedEntriesTest, ExtractUnpacksUnlessAskedForTheStoredBytes)
 {
     WriteArchive(MixedArchive());

@@ -92,28 +92,33 @@ TEST_F(ExtractTest, PatternsPickEntriesAndStarCrossesSeparators)
         archive.Add(name, std::string("data of ") + name);
     WriteArchive(archive);
 
+    // Names are matched as the game compares them, letter case left out, unless --exact.
     const struct
     {
         std::vector<std::string> patterns;
         std::vector<std::string> files;
+        int status = 0;
     } cases[] = {
-        {{"*.txt"}, {"docs/guide.txt", "readme.txt"}},
+        {{"*.txt"}, {"Upper.TXT", "docs/guide.txt", "readme.txt"}},
+        {{"--exact", "*.txt"}, {"docs/guide.txt", "readme.txt"}},
         {{"sounds/*"}, {"sounds/jump.wav", "sounds/step.wav"}},
-        {{"sounds\\j*"}, {"sounds/jump.wav"}},
+        {{"SOUNDS\\J*"}, {"sounds/jump.wav"}},
+        {{"--exact", "SOUNDS\\J*", "sounds\\j*"}, {"sounds/jump.wav"}, 1},
         {{"?.bin"}, {"a.bin", "b.bin"}},
         {{"[!a]*.bin"}, {"b.bin"}},
+        {{"[!A]*.BIN"}, {"b.bin"}},
         {{"*[[]*"}, {"bracket[1].dat"}},
-        {{"*.TXT", "a.*"}, {"Upper.TXT", "a.bin"}},
+        {{"--exact", "*.TXT", "a.*"}, {"Upper.TXT", "a.bin"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"extract", "test.hog", "-C", "out"};
         args.insert(args.end(), c.patterns.begin(), c.patterns.end());
         const CliResult result = Run(args);
-        EXPECT_EQ(result.status, 0) << c.patterns[0] << ": " << result.err;
+        EXPECT_EQ(result.status, c.status) << c.patterns.back() << ": " << result.err;
         std::vector<std::string> written;
         for (const auto& file : FilesBelow("out"))
             written.push_back(file.first);
-        EXPECT_EQ(written, c.files) << c.patterns[0];
+        EXPECT_EQ(written, c.files) << c.patterns.back();
         RemoveFolder("out");
     }
 }

@@ -231,6 +231,11 @@ TEST_F(StackTest, ListAndExtractShowWhatTheGameSeesFromEachLayer)
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("no layer holds a name matching \"none*\""));
     EXPECT_EQ(FilesBelow("some"), (std::map<std::string, std::string>{{"Art/a.tga", "art"}}));
+
+    // -O: the winning copies' bytes, a loose file's as it is.
+    result = Run({"extract", "-O", "-L", "mod", "-L", "patch.big", "-L", "base.big", "DATA/INI/*", "art/*"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "from the folderart");
 }
 
 // x.ini is held by the folder and by patch.big, a.txt by patch.big and base.big: only the

@@ -37,13 +37,14 @@ TEST_F(UsageTest, BadUsageIsStatusTwoWithTheReasonOnStderr)
     } cases[] = {
         {{}, "Usage: tarnquil-cli COMMAND"},
         {{"unpack", "a.hog"}, "unknown command \"unpack\""},
-        {{"list"}, "list: expects exactly one ARCHIVE"},
-        {{"list", "a.hog", "b.hog"}, "list: expects exactly one ARCHIVE"},
+        {{"list"}, "list: expects an ARCHIVE"},
+        {{"list", "-H", "--json", "a.hog"}, "list: -H and --json do not go together"},
         {{"list", "--jsn", "a.hog"}, "list: unknown option --jsn"},
         {{"extract"}, "extract: expects an ARCHIVE"},
         {{"extract", "a.hog", "-C"}, "extract: option --directory needs a value"},
         {{"extract", "-x", "a.hog"}, "extract: unknown option -x"},
         {{"extract", "--flat=yes", "a.hog"}, "extract: option --flat takes no value"},
+        {{"extract", "-O", "-C", "out", "a.hog"}, "extract: -O makes no files"},
         {{"create", "a.hog"}, "create: expects an ARCHIVE and at least one PATH"},
         {{"verify"}, "verify: expects exactly one ARCHIVE"},
         {{"info", "a.hog", "b.hog"}, "info: expects exactly one ARCHIVE"},
@@ -59,11 +60,11 @@ TEST_F(UsageTest, BadUsageIsStatusTwoWithTheReasonOnStderr)
         EXPECT_EQ(result.out, "") << c.reason;
     }
     // The reason, the usage lines and where the rest is: not the whole help.
-    const CliResult list = Run({"list", "mymod.big", "*.ini"});
+    const CliResult list = Run({"list"});
     EXPECT_EQ(list.status, 2);
-    EXPECT_EQ(list.err, "tarnquil-cli: list: expects exactly one ARCHIVE\n"
-                        "Usage: tarnquil-cli list [--json] ARCHIVE\n"
-                        "       tarnquil-cli list [--json] STACK OPTIONS [LAYER...]\n"
+    EXPECT_EQ(list.err, "tarnquil-cli: list: expects an ARCHIVE\n"
+                        "Usage: tarnquil-cli list [--json | -H] [--exact] ARCHIVE [PATTERN...]\n"
+                        "       tarnquil-cli list [--json | -H] STACK OPTIONS [LAYER...]\n"
                         "Try 'tarnquil-cli list --help' for more.\n");
 }
 

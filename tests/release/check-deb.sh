@@ -81,9 +81,21 @@ case $check in
     for command in $commands; do
       grep -qx "$command" <<<"$offered" || fail "completion does not offer $command"
     done
+    # Every long option a command's help names, the completion offers after "--".
+    for command in $commands; do
+      helped=$("$unpacked/usr/bin/tarnquil-cli" "$command" --help |
+               { grep -oE '^ +(-[A-Za-z0-9], )?--[a-z][a-z0-9-]*' || true; } |
+               grep -oE -- '--[a-z][a-z0-9-]*' | sort -u || true)
+      completed=$(complete_words tarnquil-cli "$command" --)
+      # diff and patch take the stack options as --old-... and --new-...
+      for option in $helped; do
+        grep -qx -e "$option" -e "--old-${option#--}" <<<"$completed" ||
+          fail "completion of $command does not offer $option"
+      done
+    done
     expect_output "tarnquil-cli ex" extract "$(complete_words tarnquil-cli ex)"
     expect_output "tarnquil-cli extract --" \
-                  "$(printf '%s\n' --base --decompress --directory --flat --game --help --layer --order --overwrite --stored)" \
+                  "$(printf '%s\n' --base --decompress --directory --exact --flat --game --help --layer --order --overwrite --stored --to-stdout)" \
                   "$(complete_words tarnquil-cli extract --)"
     expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
     expect_output "tarnquil-cli create --format" "$(printf '%s\n' big4 bigf)" \
