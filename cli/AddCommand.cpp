@@ -1,4 +1,5 @@
-// add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]: entries added or replaced in place.
+// add ARCHIVE [-C DIR] PATH... [--as NAME] [--prefix DIR] [--compress]: entries added or replaced
+// in place.
 
 #include "cli/CommandLine.h"
 #include "cli/CommandArchive.h"
@@ -16,15 +17,22 @@
 namespace {
 
 const char kAddHelp[] =
-    "Usage: tarnquil-cli add ARCHIVE PATH... [--as NAME] [--prefix DIR] [--compress]\n"
-    "                       [--names game|exact] [--rewrite]\n"
+    "Usage: tarnquil-cli add ARCHIVE [-C DIR] PATH... [--as NAME] [--prefix DIR]\n"
+    "                       [--compress] [--names game|exact] [--rewrite]\n"
     "\n"
-    "Adds each file PATH under its own name, and everything below each folder PATH\n"
-    "under names relative to that folder (components joined with '\\'), replacing\n"
-    "the entries of the same name in place. New entries go in name order when the\n"
-    "archive's names are sorted by their bytes (as create sorts them), otherwise at\n"
-    "the end, in name order.\n"
+    "Adds each file PATH under its path as given, as tar and zip store it\n"
+    "(Data/INI/GameData.ini becomes the entry Data\\INI\\GameData.ini; \".\"\n"
+    "components are left out), and everything below each folder PATH under names\n"
+    "relative to that folder (components joined with '\\'), replacing the entries\n"
+    "of the same name in place. A file given by an absolute path, or one that climbs\n"
+    "out with \"..\", goes under its own name (with a note): use -C or --as. New\n"
+    "entries go in name order when the archive's names are sorted by their bytes\n"
+    "(as create sorts them), otherwise at the end, in name order; they take the\n"
+    "separator the archive's names use.\n"
     "\n"
+    "  -C, --directory DIR\n"
+    "                  read the PATHs below DIR, as tar -C does: add -C mod a.big\n"
+    "                  Data/INI/GameData.ini stores Data\\INI\\GameData.ini\n"
     "  --as NAME       store the one file PATH under NAME\n"
     "  --prefix DIR    put DIR and a '\\' before every name added\n"
     "  --compress      store each file added as a RefPack (QFS) stream where that\n"
@@ -53,7 +61,8 @@ int RunAdd(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false},
-                                         {0, "names", true}, {0, "rewrite", false}},
+                                         {0, "names", true}, {0, "rewrite", false},
+                                         {'C', "directory", true}},
                          help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() < 2)
@@ -62,6 +71,10 @@ int RunAdd(const std::vector<std::string>& args)
     request.name = parsed.Value("as");
     if (parsed.Has("as") && (request.name.empty() || parsed.operands.size() != 2))
         return BadUsage("add", "--as takes a NAME and goes with exactly one file PATH", help.c_str());
+    request.keepPaths = !parsed.Has("as");
+    request.folder = parsed.Value("directory");
+    if (parsed.Has("directory") && (request.folder.empty() || parsed.Has("as")))
+        return BadUsage("add", "-C takes a folder, and --as names the file itself", help.c_str());
     request.prefix = WithoutTrailingSeparators(parsed.Value("prefix"));
     if (parsed.Has("prefix") && request.prefix.empty())
         return BadUsage("add", "--prefix takes a folder name", help.c_str());

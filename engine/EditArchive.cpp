@@ -165,8 +165,12 @@ EditResult AddToArchive(const std::string& path, COpenedArchive& archive, const 
         return result;
     }
     CSourceCollector collector(target, callback);
-    for (const std::string& source : request.sources)
-        collector.AddOperand(source, request.prefix, request.name);
+    for (const std::string& source : request.sources) {
+        if (request.keepPaths)
+            collector.AddOperandWithPath(request.folder, source, request.prefix);
+        else
+            collector.AddOperand(source, request.prefix, request.name);
+    }
     if (!collector.Finish()) {
         if (collector.Stopped()) {
             result.status = OperationStatus::Cancelled;

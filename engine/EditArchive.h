@@ -49,6 +49,10 @@ EditResult WritePlannedEdit(const std::string& path, COpenedArchive& archive, Ed
 struct AddRequest
 {
     std::vector<std::string> sources;  // files (each under its own name) and folders (what is below)
+    // Each file source is stored under its path as given, below `folder` (SourceCollector.h,
+    // AddOperandWithPath), rather than under its own name.
+    bool keepPaths = false;
+    std::string folder;                // with keepPaths: where the sources are; empty: here
     std::string prefix;                // put before every name with a '\' between; may be empty
     std::string name;                  // the one file source stored under this name; may be empty
     bool compress = false;             // each added file as a RefPack stream where that is smaller

@@ -18,6 +18,31 @@ std::string LastComponent(std::string path)
     return path.substr(start);
 }
 
+bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && (platform::IsPathSeparator(path[0]) || path.find(':') != std::string::npos);
+}
+
+// The relative path `source` as a name, components joined with '\' and "." left out; false when
+// it has a ".." component.
+bool RelativeName(const std::string& source, std::string& name)
+{
+    name.clear();
+    size_t start = 0;
+    for (size_t end = 0; end <= source.size(); ++end) {
+        if (end < source.size() && !platform::IsPathSeparator(source[end]))
+            continue;
+        const std::string part = source.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return false;
+        name += name.empty() ? part : "\\" + part;
+    }
+    return true;
+}
+
 std::string Joined(const std::string& prefix, const std::string& name)
 {
     return prefix.empty() ? name : prefix + "\\" + name;
@@ -124,6 +149,36 @@ void CSourceCollector::AddOperand(const std::string& source, const std::string& 
     } else {
         Fail(source + ": not a regular file or folder");
     }
+}
+
+void CSourceCollector::AddOperandWithPath(const std::string& folder, const std::string& source,
+                                          const std::string& prefix)
+{
+    const bool absolute = IsAbsolutePath(source);
+    std::string name;
+    const bool relative = !absolute && RelativeName(source, name);
+    const std::string path = folder.empty() || absolute ? source : platform::JoinPath(folder, source);
+    platform::PathInfo info;
+    std::string error;
+    if (!platform::QueryPath(path, info, error) || info.kind != platform::PathKind::File) {
+        AddOperand(path, prefix, std::string());  // a folder, or what AddOperand refuses
+        return;
+    }
+    if (!relative || name.empty()) {
+        m_callback.OnMessage(MessageKind::Note,
+                             source + ": stored as \"" + PrintableName(LastComponent(source)) +
+                                 "\", its own name: the path is absolute or climbs out with \"..\"");
+        AddOperand(path, prefix, std::string());
+        return;
+    }
+#ifndef _WIN32
+    // On Linux a '\' is part of a file's name, but in the archive it separates folders.
+    if (source.find('\\') != std::string::npos) {
+        Fail(path + ": '\\' in a file or folder name (the archive's folder separator)");
+        return;
+    }
+#endif
+    AddOperand(path, prefix, name);
 }
 
 bool CSourceCollector::Finish()

@@ -28,6 +28,11 @@ public:
     CSourceCollector(const platform::PathInfo& target, IOperationCallback& callback);
 
     void AddOperand(const std::string& source, const std::string& prefix, const std::string& name);
+    // As AddOperand with no name, `source` read below `folder` (as tar -C; the current folder
+    // when empty): a file is stored under its path as given, components joined with '\' and
+    // "." left out (as tar and zip store it), and one given by an absolute path or one that
+    // climbs out with ".." under its own name, with a note.
+    void AddOperandWithPath(const std::string& folder, const std::string& source, const std::string& prefix);
     // Sorts by name and refuses a name that comes twice; true when nothing was refused and no
     // stop was asked for (the callback is asked before each folder is read).
     bool Finish();

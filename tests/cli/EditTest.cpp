@@ -147,6 +147,50 @@ TEST_F(EditTest, AddWithPrefixStoresEveryNameBelowIt)
     EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"zz\\two.txt", "2"}));
 }
 
+// A file keeps its path as given, as tar and zip store it; -C reads the paths below a folder;
+// a path that leaves the folder it is given from keeps only its own name, and says so.
+TEST_F(EditTest, AddStoresAFileUnderItsPathAsGiven)
+{
+    WriteFile("mod/Data/INI/GameData.ini", "Weapon\r\nEnd\r\n");
+    WriteFile("mod/Art/Textures/a.tga", "tga");
+    WriteFile("loose.txt", "loose");
+    WriteFile("elsewhere/outside.txt", "out");
+    const std::string outside = Work("elsewhere/outside.txt");  // absolute
+    const struct
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> names;  // of the new archive's entries, in index order
+        std::string note;
+    } cases[] = {
+        {{"mod/Data/INI/GameData.ini"}, {"mod\\Data\\INI\\GameData.ini"}, ""},
+        {{"./mod//Data/./INI/GameData.ini", "loose.txt"}, {"loose.txt", "mod\\Data\\INI\\GameData.ini"}, ""},
+        {{"-C", "mod", "Data/INI/GameData.ini", "Art/Textures/a.tga"},
+         {"Art\\Textures\\a.tga", "Data\\INI\\GameData.ini"}, ""},
+        {{"--directory=mod", "Data/INI/GameData.ini", "--prefix", "zz"}, {"zz\\Data\\INI\\GameData.ini"}, ""},
+        // A folder adds what is below it, named relative to it, with -C too.
+        {{"-C", "mod", "Data"}, {"INI\\GameData.ini"}, ""},
+        {{"mod/Data/../Art/Textures/a.tga"}, {"a.tga"},
+         "mod/Data/../Art/Textures/a.tga: stored as \"a.tga\", its own name"},
+        {{outside}, {"outside.txt"}, outside + ": stored as \"outside.txt\", its own name"},
+    };
+    for (const auto& c : cases) {
+        WriteArchive(ArchiveBuilder());
+        std::vector<std::string> args = {"add", "test.hog"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 0) << c.args.back() << ": " << result.err;
+        std::vector<std::string> names;
+        for (const auto& entry : Read().entries)
+            names.push_back(entry.first);
+        EXPECT_EQ(names, c.names) << c.args.back();
+        if (c.note.empty())
+            EXPECT_EQ(result.err, "") << c.args.back();
+        else
+            EXPECT_THAT(result.err, HasSubstr(c.note)) << c.args.back();
+    }
+    EXPECT_EQ(Read().entries, (Entries{{"outside.txt", "out"}}));
+}
+
 TEST_F(EditTest, DeleteRemovesWhatThePatternsMatchAndKeepsTheRestInOrder)
 {
     WriteArchive(UnsortedBig4());

@@ -100,7 +100,7 @@ case $check in
     expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
     expect_output "tarnquil-cli create --format" "$(printf '%s\n' big4 bigf)" \
                   "$(complete_words tarnquil-cli create --format "")"
-    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --help --names --prefix --rewrite)" \
+    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --directory --help --names --prefix --rewrite)" \
                   "$(complete_words tarnquil-cli add --)"
     expect_output "tarnquil-cli mount --" \
                   "$(printf '%s\n' --base --decompress --foreground --game --help --layer --order --stored)" \
