@@ -19,6 +19,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tarnquil-cli create [--format bigf|big4] [--compress] [--overwrite]\n"
+    "                           [--exclude PATTERN] [--no-default-excludes]\n"
     "                           ARCHIVE PATH...\n"
     "\n"
     "Packs each file PATH under its own name, and everything below each folder PATH\n"
@@ -34,6 +35,14 @@ const char kHelp[] =
     "                  entries out as stored; tarnquil-cli extract --decompress\n"
     "                  unpacks them). Files above 512 MiB are stored as they are.\n"
     "  --overwrite     replace ARCHIVE even when it is no archive\n"
+    "  --exclude PATTERN\n"
+    "                  leave out every file and folder whose own name, or whose\n"
+    "                  name as it would be stored, matches PATTERN (shell-style as\n"
+    "                  extract's, letter case left out); give it again for more\n"
+    "  --no-default-excludes\n"
+    "                  keep what is left out of folders by default: .git,\n"
+    "                  Thumbs.db, desktop.ini and editors' backups (*~). When\n"
+    "                  something was, create says how much on stderr.\n"
     "\n"
     "The header and the block between index and data are laid out as other tools\n"
     "write them: the file size little-endian at 4, the first data offset minus one\n"
@@ -67,8 +76,10 @@ int RunCreate(const std::vector<std::string>& args)
 {
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("create", args, {{0, "format", true}, {0, "compress", false}, {0, "overwrite", false}}, kHelp,
-                         parsed, status))
+    const std::vector<KnownOption> known = {
+        {0, "format", true}, {0, "compress", false}, {0, "overwrite", false},
+        {0, "exclude", true}, {0, "no-default-excludes", false}};
+    if (!ParseSubcommand("create", args, known, kHelp, parsed, status))
         return status;
     if (parsed.operands.size() < 2)
         return BadUsage("create", "expects an ARCHIVE and at least one PATH", kHelp);
@@ -79,6 +90,8 @@ int RunCreate(const std::vector<std::string>& args)
     request.target = parsed.operands[0];
     request.sources.assign(parsed.operands.begin() + 1, parsed.operands.end());
     request.compress = parsed.Has("compress");
+    request.exclude = parsed.Values("exclude");
+    request.defaultExclusions = !parsed.Has("no-default-excludes");
     if (!parsed.Has("overwrite") && IsFileOtherThanArchive(request.target)) {
         cli::PrintError("create: " + request.target + ": exists and is no archive; not written (--overwrite replaces it)");
         return kExitBadUsage;
@@ -93,5 +106,9 @@ int RunCreate(const std::vector<std::string>& args)
         std::printf(" (%zu compressed)", created.packed);
     std::printf(", %" PRIu64 " bytes, %s\n", created.bytes, request.format == ArchiveFormat::Big4 ? "BIG4" : "BIGF");
     std::fflush(stdout);
+    if (created.excludedByDefault > 0)
+        cli::PrintError("create: left out " +
+                        cli::Counted(created.excludedByDefault, "file or folder", "files and folders") +
+                        " by default (.git, Thumbs.db, desktop.ini, *~); --no-default-excludes keeps them");
     return kExitOk;
 }

@@ -24,6 +24,8 @@ OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& 
     }
 
     CSourceCollector collector(targetInfo, callback);
+    collector.Exclude(request.exclude,
+                      request.defaultExclusions ? DefaultExclusions() : std::vector<std::string>());
     for (const std::string& source : request.sources)
         collector.AddOperand(source, std::string(), std::string());
     if (!collector.Finish()) {
@@ -64,6 +66,8 @@ OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& 
         created->bytes = plan.totalSize;
         for (size_t i = 0; i < files.size(); ++i)
             created->packed += sources.IsPacked(i) ? 1 : 0;
+        created->excluded = collector.Excluded();
+        created->excludedByDefault = collector.ExcludedWhileWalking();
     }
     return status;
 }

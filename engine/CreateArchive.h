@@ -14,6 +14,8 @@ struct CreateRequest
     std::vector<std::string> sources;  // files (each under its own name) and folders (what is below)
     ArchiveFormat format = ArchiveFormat::Bigf;
     bool compress = false;             // each file as a RefPack stream where that is smaller
+    std::vector<std::string> exclude;  // names left out (CSourceCollector::Exclude)
+    bool defaultExclusions = false;    // and below folders DefaultExclusions() too
 };
 
 // Packs the sources into a new archive: names relative to each folder (a file by itself
@@ -27,6 +29,8 @@ struct CreatedArchive
     size_t entries = 0;
     size_t packed = 0;    // stored as RefPack streams
     uint64_t bytes = 0;   // the archive's length
+    size_t excluded = 0;           // files and folders `exclude` left out
+    size_t excludedByDefault = 0;  // and the default exclusions
 };
 
 OperationStatus CreateArchive(const CreateRequest& request, IOperationCallback& callback,

@@ -50,6 +50,11 @@ std::string Joined(const std::string& prefix, const std::string& name)
 
 }  // namespace
 
+std::vector<std::string> DefaultExclusions()
+{
+    return {".git", "Thumbs.db", "desktop.ini", "*~"};
+}
+
 CSourceCollector::CSourceCollector(const platform::PathInfo& target, IOperationCallback& callback)
     : m_callback(callback), m_target(target)
 {
@@ -58,6 +63,27 @@ CSourceCollector::CSourceCollector(const platform::PathInfo& target, IOperationC
 bool CSourceCollector::IsTarget(const platform::PathInfo& info) const
 {
     return platform::IsSameFile(info, m_target);
+}
+
+void CSourceCollector::Exclude(const std::vector<std::string>& patterns,
+                               const std::vector<std::string>& whileWalking)
+{
+    m_excluded = CNamePatterns(patterns, NameMatching::Game);
+    m_excludedWhileWalking = CNamePatterns(whileWalking, NameMatching::Game);
+}
+
+bool CSourceCollector::IsExcluded(const std::string& leaf, const std::string& name, bool walking)
+{
+    if (m_excluded.MatchesAny(leaf.c_str()) || m_excluded.MatchesAny(name.c_str())) {
+        ++m_nExcluded;
+        return true;
+    }
+    if (walking && (m_excludedWhileWalking.MatchesAny(leaf.c_str()) ||
+                    m_excludedWhileWalking.MatchesAny(name.c_str()))) {
+        ++m_nExcludedWhileWalking;
+        return true;
+    }
+    return false;
 }
 
 void CSourceCollector::Fail(const std::string& text)
@@ -102,6 +128,8 @@ void CSourceCollector::Walk(const std::string& folder, const std::string& prefix
     for (const std::string& leaf : names) {
         const std::string path = platform::JoinPath(folder, leaf);
         const std::string name = Joined(prefix, leaf);
+        if (IsExcluded(leaf, name, true))
+            continue;
         platform::PathInfo info;
         if (!platform::QueryPath(path, info, error)) {
             Fail(path + ": " + error);
@@ -143,8 +171,9 @@ void CSourceCollector::AddOperand(const std::string& source, const std::string& 
             Fail(source + ": is the archive being written");
         } else {
             const std::string leaf = LastComponent(source);
-            AddFile(Joined(prefix, name.empty() ? leaf : name), name.empty() ? leaf : std::string(),
-                    source, info);
+            const std::string stored = Joined(prefix, name.empty() ? leaf : name);
+            if (!IsExcluded(leaf, stored, false))
+                AddFile(stored, name.empty() ? leaf : std::string(), source, info);
         }
     } else {
         Fail(source + ": not a regular file or folder");

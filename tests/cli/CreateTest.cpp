@@ -2,6 +2,8 @@
 // with nothing left behind.
 #include "CliFixture.h"
 
+#include "ArchiveReadBack.h"
+
 #include "archive/ByteOrder.h"
 #include "archive/IndexReader.h"
 
@@ -82,6 +84,60 @@ TEST_F(CreateTest, FoldersAndFilesPackSortedByBytesWithBackslashNames)
     EXPECT_EQ(BigEndian32(image, 12), firstData - 1);
     ExpectWorkHoldsOnly({"other", "out.hog", "src"});
     EXPECT_EQ(Run({"verify", "out.hog"}).status, 0);
+}
+
+// A mod folder as people keep one: what is not meant for the game is left out of folders by
+// default, and said so; --exclude leaves out more, a given file as well.
+TEST_F(CreateTest, ExclusionsLeaveOutWhatIsNotMeantForTheGame)
+{
+    WriteFile("mod/.git/HEAD", "ref");
+    WriteFile("mod/.git/objects/ab", "blob");
+    WriteFile("mod/THUMBS.DB", "thumbs");
+    WriteFile("mod/Data/desktop.ini", "[.ShellClassInfo]\r\n");
+    WriteFile("mod/Data/INI/GameData.ini", "Weapon\r\nEnd\r\n");
+    WriteFile("mod/Data/INI/GameData.ini~", "old");
+    WriteFile("mod/Art/a.tga", "tga");
+    WriteFile("mod/Art/notes.txt", "notes");
+    WriteFile("readme.txt", "readme");
+    const struct
+    {
+        std::vector<std::string> options;
+        std::vector<std::string> names;
+        std::string note;  // on stderr
+    } cases[] = {
+        {{}, {"Art\\a.tga", "Art\\notes.txt", "Data\\INI\\GameData.ini"}, "left out 4 files and folders by default"},
+                // The folder Data\INI is left out whole, its backup with it.
+        {{"--exclude", "*.TXT", "--exclude", "data\\ini"}, {"Art\\a.tga"}, "left out 3 files and folders by default"},
+        {{"--no-default-excludes", "--exclude", "*.txt"},
+         {".git\\HEAD", ".git\\objects\\ab", "Art\\a.tga", "Data\\INI\\GameData.ini", "Data\\INI\\GameData.ini~",
+          "Data\\desktop.ini", "THUMBS.DB"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"create", "new.big", "mod"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        ArchiveImage image;
+        std::string why;
+        ASSERT_TRUE(ReadArchiveImage(ReadFile("new.big"), image, why)) << why;
+        std::vector<std::string> names;
+        for (const ArchiveImageEntry& entry : image.entries)
+            names.push_back(entry.name);
+        EXPECT_EQ(names, c.names) << c.options.size();
+        if (c.note.empty())
+            EXPECT_EQ(result.err, "");
+        else
+            EXPECT_THAT(result.err, HasSubstr(c.note + " (.git, Thumbs.db, desktop.ini, *~); "
+                                              "--no-default-excludes keeps them"));
+    }
+    // A file given by name is kept unless --exclude names it.
+    EXPECT_EQ(Run({"create", "one.big", "mod/THUMBS.DB", "readme.txt", "--exclude", "README.*"}).status, 0);
+    ArchiveImage one;
+    std::string why;
+    ASSERT_TRUE(ReadArchiveImage(ReadFile("one.big"), one, why)) << why;
+    ASSERT_EQ(one.entries.size(), 1u);
+    EXPECT_EQ(one.entries[0].name, "THUMBS.DB");
 }
 
 TEST_F(CreateTest, BigfArchiveIsByteForByteTheOneAnotherToolWrote)
