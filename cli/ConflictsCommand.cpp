@@ -15,16 +15,19 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli conflicts [--json] [--differing] [STACK OPTIONS] [LAYER...]\n"
+    "Usage: tarnquil-cli conflicts [--json] [--differing] [--stored] [STACK OPTIONS]\n"
+    "                              [LAYER...]\n"
     "\n"
     "Every name that more than one layer holds, one group each, in the order of\n"
     "their winners, as resolve prints them: the winning copy, then each copy it\n"
-    "shadows with \"same\" or \"differs\" (sizes are compared first, then the bytes\n"
-    "as stored, so a compressed copy differs from a plain one). A last line counts\n"
-    "them: \"N names in more than one layer, D with copies that differ\". LAYER\n"
-    "operands are layers as --layer gives them.\n"
+    "shadows with \"same\" or \"differs\" (their contents are compared, as the game\n"
+    "reads them: a compressed copy of the same bytes is the same). A last line\n"
+    "counts them: \"N names in more than one layer, D with copies that differ\".\n"
+    "LAYER operands are layers as --layer gives them.\n"
     "\n"
     "  --differing  leave out the names whose copies are all the same\n"
+    "  --stored     compare the bytes as stored: a compressed copy then differs\n"
+    "               from a plain one\n"
     "  --json       one JSON object instead:\n"
     "               {\"conflicts\": [{\"name\": NAME, \"identical\": B, \"copies\":\n"
     "                 [...]}, ...], \"count\": N, \"differing\": D, \"layers\": [...]},\n"
@@ -46,7 +49,7 @@ int RunConflicts(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("conflicts", args,
-                         WithStackOptions({{0, "json", false}, {0, "differing", false}}),
+                         WithStackOptions({{0, "json", false}, {0, "differing", false}, {0, "stored", false}}),
                          help.c_str(), parsed, status))
         return status;
     CArchiveStack stack;
@@ -56,6 +59,7 @@ int RunConflicts(const std::vector<std::string>& args)
 
     const bool json = parsed.Has("json");
     const bool differingOnly = parsed.Has("differing");
+    const CopyView view = parsed.Has("stored") ? CopyView::Stored : CopyView::Contents;
     uint64_t count = 0, differing = 0;
     bool printed = false;
     CopyVerdicts verdicts;
@@ -64,7 +68,7 @@ int RunConflicts(const std::vector<std::string>& args)
     for (size_t name = 0; name < stack.NameCount(); ++name) {
         if (stack.LayersHolding(name) < 2)
             continue;
-        CompareCopies(stack, name, verdicts);
+        CompareCopies(stack, name, view, verdicts);
         ++count;
         if (verdicts.differs)
             ++differing;

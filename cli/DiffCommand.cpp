@@ -17,8 +17,9 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli diff [--json] OLD NEW\n"
-    "       tarnquil-cli diff [--json] [OLD] [NEW] [--old-... STACK] [--new-... STACK]\n"
+    "Usage: tarnquil-cli diff [--json] [--stored] OLD NEW\n"
+    "       tarnquil-cli diff [--json] [--stored] [OLD] [NEW] [--old-... STACK]\n"
+    "                         [--new-... STACK]\n"
     "\n"
     "What the game sees of NEW against OLD, a line for each name that differs, in\n"
     "the order of the names (letter case and '\\' against '/' left out):\n"
@@ -26,12 +27,16 @@ const char kHelp[] =
     "  removed  NAME  S bytes                     only OLD holds it\n"
     "  changed  NAME  S1 -> S2 bytes, H1 -> H2    both, with other bytes\n"
     "  renamed  OLD -> NEW  S bytes, H            the same bytes under another name\n"
-    "then a summary line. Stored bytes are compared (sizes first, then the bytes):\n"
-    "an entry stored compressed on one side and plain on the other is changed. H is\n"
-    "the XXH64 hash (seed 0) of the stored bytes, sixteen hexadecimal digits; only\n"
-    "changed and renamed copies are hashed. A rename pairs a name only OLD holds\n"
-    "with one only NEW holds whose bytes are the same (empty files are never\n"
-    "paired).\n"
+    "then a summary line. Contents are compared as the game reads them (sizes\n"
+    "first, then the bytes): a compressed entry counts as its unpacked bytes, so\n"
+    "the same file stored compressed on one side and plain on the other is the\n"
+    "same, and S is the unpacked size. H is the XXH64 hash (seed 0) of those bytes,\n"
+    "sixteen hexadecimal digits; only changed and renamed copies are hashed. A\n"
+    "rename pairs a name only OLD holds with one only NEW holds whose bytes are the\n"
+    "same (empty files are never paired).\n"
+    "\n"
+    "  --stored compare the bytes as stored: a compressed copy then differs from a\n"
+    "           plain one, and S and H are the stored bytes' (JSON sizes always are)\n"
     "\n"
     "  --json   one JSON object instead:\n"
     "           {\"old\": {\"layers\": [...]}, \"new\": {\"layers\": [...]},\n"
@@ -56,7 +61,7 @@ int RunDiff(const std::vector<std::string>& args)
     const std::string help = std::string(kHelp) + kSideOptionsHelp + "\n" + kStackOptionsHelp + kStatus;
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("diff", args, WithSideStackOptions({{0, "json", false}}), help.c_str(),
+    if (!ParseSubcommand("diff", args, WithSideStackOptions({{0, "json", false}, {0, "stored", false}}), help.c_str(),
                          parsed, status))
         return status;
     CArchiveStack oldStack, newStack;
@@ -66,7 +71,8 @@ int RunDiff(const std::vector<std::string>& args)
 
     StackComparison comparison;
     CConsoleReport report("diff: ", "");
-    if (CompareStacks(oldStack, newStack, comparison, report) != OperationStatus::Done)
+    if (CompareStacks(oldStack, newStack, parsed.Has("stored") ? CopyView::Stored : CopyView::Contents,
+                      comparison, report) != OperationStatus::Done)
         return kExitBadUsage;
 
     uint64_t counts[4] = {0, 0, 0, 0};

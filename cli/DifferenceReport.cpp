@@ -47,20 +47,18 @@ std::string DifferenceText(const CArchiveStack& oldStack, const CArchiveStack& n
     switch (difference.kind) {
     case DifferenceKind::Added:
         return text + PrintableName(newStack.NameOf(difference.newCopy)) + "  " +
-               std::to_string(newStack.SizeOf(difference.newCopy)) + " bytes";
+               std::to_string(difference.newSize) + " bytes";
     case DifferenceKind::Removed:
         return text + PrintableName(oldStack.NameOf(difference.oldCopy)) + "  " +
-               std::to_string(oldStack.SizeOf(difference.oldCopy)) + " bytes";
+               std::to_string(difference.oldSize) + " bytes";
     case DifferenceKind::Changed:
         return text + PrintableName(newStack.NameOf(difference.newCopy)) + "  " +
-               std::to_string(oldStack.SizeOf(difference.oldCopy)) + " -> " +
-               std::to_string(newStack.SizeOf(difference.newCopy)) + " bytes, " +
+               std::to_string(difference.oldSize) + " -> " + std::to_string(difference.newSize) + " bytes, " +
                HashText(difference.oldHash) + " -> " + HashText(difference.newHash);
     case DifferenceKind::Renamed:
         return text + PrintableName(oldStack.NameOf(difference.oldCopy)) + " -> " +
                PrintableName(newStack.NameOf(difference.newCopy)) + "  " +
-               std::to_string(newStack.SizeOf(difference.newCopy)) + " bytes, " +
-               HashText(difference.newHash);
+               std::to_string(difference.newSize) + " bytes, " + HashText(difference.newHash);
     }
     return text;
 }

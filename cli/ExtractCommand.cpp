@@ -146,13 +146,13 @@ int ExtractToStandardOutput(const std::string& path, const COpenedArchive& archi
 }
 
 int ExtractStackToStandardOutput(const CArchiveStack& stack, const std::vector<StackCopy>& winners,
-                                 bool unpack, bool allMatched)
+                                 CopyView view, bool allMatched)
 {
     bool allWritten = allMatched;
     CCopyContent content;
     for (const StackCopy& winner : winners) {
         std::string problem;
-        if (!content.Open(stack, winner, unpack, problem)) {
+        if (!content.Open(stack, winner, view, problem)) {
             std::fflush(stdout);
             cli::PrintError("extract: " + problem);
             allWritten = false;
@@ -206,7 +206,9 @@ int RunExtract(const std::vector<std::string>& args)
         const std::vector<StackCopy> winners =
             SelectWinners(stack, parsed.operands, matching, allMatched);
         if (toStandardOutput)
-            return ExtractStackToStandardOutput(stack, winners, options.decompress, allMatched && allRead);
+            return ExtractStackToStandardOutput(
+                stack, winners, options.decompress ? CopyView::Contents : CopyView::Stored,
+                allMatched && allRead);
         CConsoleReport report("", "");
         const ExtractResult result = ExtractFromStack(stack, winners, options, report);
         if (result.status == OperationStatus::Failed) {

@@ -9,6 +9,7 @@
 #include "cli/JsonText.h"
 #include "cli/Messages.h"
 #include "cli/StackReport.h"
+#include "engine/CopyContent.h"
 #include "engine/PackedEntry.h"
 
 #include <cinttypes>
@@ -139,13 +140,6 @@ void PrintJson(const std::string& path, const COpenedArchive& archive, const std
     std::printf("%s]}\n", entries.empty() ? "" : "\n");
 }
 
-// The winner's stored-plain or unpacked size: "-" for a loose file and a plain entry.
-bool PackedHeaderOf(const StackLayer& layer, StackCopy copy, RefPackHeader& header)
-{
-    return layer.kind == LayerKind::Archive &&
-           ReadPackedHeader(layer.archive, static_cast<int32_t>(copy.entry), header);
-}
-
 void PrintStackText(const CArchiveStack& stack, bool human)
 {
     ListTotals totals;
@@ -156,7 +150,7 @@ void PrintStackText(const CArchiveStack& stack, bool human)
         RefPackHeader header;
         if (layer.kind == LayerKind::Archive)
             std::snprintf(offset, sizeof offset, "%10" PRIu32, layer.archive.index.entries[copy.entry].offset);
-        const bool packed = PackedHeaderOf(layer, copy, header);
+        const bool packed = PackedHeaderOfCopy(stack, copy, header);
         const std::string unpacked = packed ? SizeColumn(header.unpackedSize, human) : "         -";
         std::printf("%s %s %s %s %s\n", SizeColumn(stack.SizeOf(copy), human).c_str(), offset,
                     unpacked.c_str(), layer.path.c_str(), stack.NameOf(copy));
@@ -183,7 +177,7 @@ void PrintStackJson(const CArchiveStack& stack)
                                        ? std::to_string(layer.archive.index.entries[copy.entry].offset)
                                        : std::string("null");
         RefPackHeader header;
-        const bool compressed = PackedHeaderOf(layer, copy, header);
+        const bool compressed = PackedHeaderOfCopy(stack, copy, header);
         std::printf("\"size\": %" PRIu64 ", \"offset\": %s, \"compressed\": %s, \"unpacked_size\": %" PRIu64 "}",
                     stack.SizeOf(copy), offset.c_str(), compressed ? "true" : "false",
                     compressed ? uint64_t(header.unpackedSize) : stack.SizeOf(copy));

@@ -18,7 +18,8 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli patch [--format bigf|big4] [--fail-on-removals] OLD NEW -o PATCH\n"
+    "Usage: tarnquil-cli patch [--format bigf|big4] [--fail-on-removals] [--stored]\n"
+    "                          OLD NEW -o PATCH\n"
     "       tarnquil-cli patch [OLD] [NEW] [--old-... STACK] [--new-... STACK] -o PATCH\n"
     "\n"
     "Writes PATCH, an archive holding what NEW adds or changes against OLD (as diff\n"
@@ -35,6 +36,9 @@ const char kHelp[] =
     "  --format bigf|big4  its signature; by default that of OLD's first archive\n"
     "                      layer, or BIGF when OLD has none\n"
     "  --fail-on-removals  exit 1 when NEW removes names the patch cannot remove\n"
+    "  --stored            compare as diff --stored does: a name whose contents are\n"
+    "                      the same but stored otherwise (compressed or plain) goes\n"
+    "                      into the patch too\n"
     "\n";
 
 const char kStatus[] =
@@ -52,7 +56,8 @@ int RunPatch(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("patch", args,
-                         WithSideStackOptions({{'o', "output", true}, {0, "format", true}, {0, "fail-on-removals", false}}),
+                         WithSideStackOptions({{'o', "output", true}, {0, "format", true}, {0, "fail-on-removals", false},
+                                               {0, "stored", false}}),
                          help.c_str(), parsed, status))
         return status;
     if (!parsed.Has("output"))
@@ -73,7 +78,8 @@ int RunPatch(const std::vector<std::string>& args)
 
     StackComparison comparison;
     CConsoleReport report("patch: ", target);
-    if (CompareStacks(oldStack, newStack, comparison, report) != OperationStatus::Done)
+    if (CompareStacks(oldStack, newStack, parsed.Has("stored") ? CopyView::Stored : CopyView::Contents,
+                      comparison, report) != OperationStatus::Done)
         return kExitBadUsage;
     if (comparison.unreadable != 0) {
         cli::PrintError("patch: some bytes cannot be read; " + target + " not written");

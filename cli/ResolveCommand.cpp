@@ -16,12 +16,13 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli resolve [--json] STACK OPTIONS NAME|PATTERN...\n"
+    "Usage: tarnquil-cli resolve [--json] [--stored] STACK OPTIONS NAME|PATTERN...\n"
     "\n"
     "For each name, the copy the game would use and the copies it shadows: a line\n"
     "with the name (as the winning copy stores it), then one per copy, the winner\n"
-    "first: \"wins\", then for each shadowed copy \"same\" (its bytes are the\n"
-    "winner's), \"differs\" (another size or other bytes) or \"unread\" (its bytes\n"
+    "first: \"wins\", then for each shadowed copy \"same\" (its contents are the\n"
+    "winner's, as the game reads them: a compressed copy of the same bytes is the\n"
+    "same), \"differs\" (other contents) or \"unread\" (its bytes\n"
     "cannot be read; the message says why), the layer, the entry's number in it (a\n"
     "folder's files counted in name order), its size, and its own name when it is\n"
     "written otherwise. A PATTERN (with '*', '?' or '[') stands for every name\n"
@@ -35,6 +36,8 @@ const char kHelp[] =
     "              {\"layer\": PATH, \"layer_index\": L, \"index\": I, \"name\": NAME,\n"
     "               \"size\": S, \"wins\": B, \"same_bytes\": B}, ...]}, ...]}\n"
     "           \"same_bytes\" is null for the winner and for a copy not read.\n"
+    "  --stored compare the bytes as stored: a compressed copy then differs from\n"
+    "           a plain one\n"
     "\n";
 
 const char kStatus[] =
@@ -55,7 +58,7 @@ int RunResolve(const std::vector<std::string>& args)
     const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("resolve", args, WithStackOptions({{0, "json", false}}), help.c_str(),
+    if (!ParseSubcommand("resolve", args, WithStackOptions({{0, "json", false}, {0, "stored", false}}), help.c_str(),
                          parsed, status))
         return status;
     if (parsed.operands.empty())
@@ -99,7 +102,8 @@ int RunResolve(const std::vector<std::string>& args)
     for (size_t name = 0; name < stack.NameCount(); ++name) {
         if (!wanted[name])
             continue;
-        CompareCopies(stack, name, verdicts);
+        CompareCopies(stack, name, parsed.Has("stored") ? CopyView::Stored : CopyView::Contents,
+                      verdicts);
         if (json)
             std::printf("%s\n  %s", first ? "" : ",", CopiesJson(stack, verdicts).c_str());
         else

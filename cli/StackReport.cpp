@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
-void CompareCopies(const CArchiveStack& stack, size_t name, CopyVerdicts& verdicts)
+void CompareCopies(const CArchiveStack& stack, size_t name, CopyView view, CopyVerdicts& verdicts)
 {
     stack.Copies(name, verdicts.copies);
     verdicts.verdicts.assign(verdicts.copies.size(), CopyComparison::Same);
     verdicts.differs = false;
     for (size_t i = 1; i < verdicts.copies.size(); ++i) {
         std::string problem;
-        verdicts.verdicts[i] = stack.Compare(verdicts.copies[0], verdicts.copies[i], problem);
+        verdicts.verdicts[i] = CompareViewed(stack, verdicts.copies[0], verdicts.copies[i], view, problem);
         if (verdicts.verdicts[i] == CopyComparison::Unreadable)
             cli::PrintError(problem);
         if (verdicts.verdicts[i] != CopyComparison::Same)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ArchiveStack.h"
+#include "engine/CopyContent.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,9 @@ struct CopyVerdicts
     bool differs = false;  // some copy differs from the winner or could not be read
 };
 
-// Compares every shadowed copy of `name` with its winner (sizes first, then bytes); a copy
-// whose bytes cannot be read is reported on stderr and counts as differing.
-void CompareCopies(const CArchiveStack& stack, size_t name, CopyVerdicts& verdicts);
+// Compares every shadowed copy of `name` with its winner as `view` shows them (sizes first,
+// then bytes); a copy whose bytes cannot be read is reported on stderr and counts as differing.
+void CompareCopies(const CArchiveStack& stack, size_t name, CopyView view, CopyVerdicts& verdicts);
 
 // "NAME" and then a line per copy: "  wins     LAYER: entry N, S bytes", then "same" or
 // "differs" (or "unread") for each shadowed copy, with its own stored name when it is written

@@ -171,17 +171,3 @@ bool CArchiveStack::OpenBytes(StackCopy copy, CCopyBytes& bytes, std::string& pr
     bytes.m_nSize = bytes.m_file.Length();
     return true;
 }
-
-CopyComparison CArchiveStack::Compare(StackCopy a, StackCopy b, std::string& problem) const
-{
-    if (SizeOf(a) != SizeOf(b))
-        return CopyComparison::Differs;
-    CCopyBytes first, second;
-    if (!OpenBytes(a, first, problem) || !OpenBytes(b, second, problem))
-        return CopyComparison::Unreadable;
-    if (first.Size() != second.Size())
-        return CopyComparison::Differs;
-    const bool same = first.Size() == 0 ||
-                      std::memcmp(first.Data(), second.Data(), static_cast<size_t>(first.Size())) == 0;
-    return same ? CopyComparison::Same : CopyComparison::Differs;
-}

@@ -107,8 +107,6 @@ public:
     // The copy's bytes; false with the reason when they lie outside the archive file or the
     // loose file cannot be read.
     bool OpenBytes(StackCopy copy, CCopyBytes& bytes, std::string& problem) const;
-    // Sizes first, then bytes.
-    CopyComparison Compare(StackCopy a, StackCopy b, std::string& problem) const;
 
 private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;

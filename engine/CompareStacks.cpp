@@ -15,13 +15,16 @@ constexpr uint64_t kComparedPart = 64u << 20;
 struct Side
 {
     const CArchiveStack& stack;
+    CopyView view;
     IOperationCallback& callback;
     uint64_t& unreadable;
 
-    bool Open(StackCopy copy, CCopyBytes& bytes) const
+    uint64_t Size(StackCopy copy) const { return ViewedSize(stack, copy, view); }
+
+    bool Open(StackCopy copy, CCopyContent& content) const
     {
         std::string problem;
-        if (stack.OpenBytes(copy, bytes, problem))
+        if (content.Open(stack, copy, view, problem))
             return true;
         callback.OnMessage(MessageKind::Error, problem);
         ++unreadable;
@@ -30,10 +33,10 @@ struct Side
 
     bool Hash(StackCopy copy, uint64_t& hash) const
     {
-        CCopyBytes bytes;
-        if (!Open(copy, bytes))
+        CCopyContent content;
+        if (!Open(copy, content))
             return false;
-        hash = ContentHash64(bytes.Data(), static_cast<size_t>(bytes.Size()));
+        hash = ContentHash64(content.Data(), content.Size());
         return true;
     }
 };
@@ -49,7 +52,7 @@ enum class PairVerdict
 PairVerdict ComparePair(const Side& oldSide, StackCopy oldCopy, const Side& newSide,
                         StackCopy newCopy)
 {
-    CCopyBytes first, second;
+    CCopyContent first, second;
     if (!oldSide.Open(oldCopy, first) || !newSide.Open(newCopy, second))
         return PairVerdict::Unreadable;
     if (first.Size() != second.Size())
@@ -68,7 +71,7 @@ PairVerdict ComparePair(const Side& oldSide, StackCopy oldCopy, const Side& newS
 
 bool SameBytes(const Side& oldSide, StackCopy oldCopy, const Side& newSide, StackCopy newCopy)
 {
-    CCopyBytes first, second;
+    CCopyContent first, second;
     return oldSide.Open(oldCopy, first) && newSide.Open(newCopy, second) &&
            first.Size() == second.Size() &&
            std::memcmp(first.Data(), second.Data(), static_cast<size_t>(first.Size())) == 0;
@@ -86,14 +89,14 @@ void FindRenames(const Side& oldSide, const Side& newSide, std::vector<StackDiff
     };
     std::unordered_multimap<uint64_t, Candidate> bySize;
     for (size_t i = 0; i < added.size(); ++i) {
-        const uint64_t size = newSide.stack.SizeOf(added[i].newCopy);
+        const uint64_t size = newSide.Size(added[i].newCopy);
         if (size != 0)
             bySize.insert({size, Candidate{i, false, true, 0}});
     }
     std::vector<bool> takenAdded(added.size(), false), takenRemoved(removed.size(), false);
     for (size_t r = 0; r < removed.size() && !bySize.empty(); ++r) {
         const StackCopy oldCopy = removed[r].oldCopy;
-        auto range = bySize.equal_range(oldSide.stack.SizeOf(oldCopy));
+        auto range = bySize.equal_range(oldSide.Size(oldCopy));
         if (range.first == range.second)
             continue;
         uint64_t oldHash = 0;
@@ -135,11 +138,11 @@ void FindRenames(const Side& oldSide, const Side& newSide, std::vector<StackDiff
 }  // namespace
 
 OperationStatus CompareStacks(const CArchiveStack& oldStack, const CArchiveStack& newStack,
-                              StackComparison& comparison, IOperationCallback& callback)
+                              CopyView view, StackComparison& comparison, IOperationCallback& callback)
 {
     comparison = StackComparison();
-    const Side oldSide{oldStack, callback, comparison.unreadable};
-    const Side newSide{newStack, callback, comparison.unreadable};
+    const Side oldSide{oldStack, view, callback, comparison.unreadable};
+    const Side newSide{newStack, view, callback, comparison.unreadable};
 
     // Each old name's counterpart, found by the game's comparison of names.
     std::vector<StackDifference> removed, added, changed;
@@ -174,7 +177,7 @@ OperationStatus CompareStacks(const CArchiveStack& oldStack, const CArchiveStack
                 return OperationStatus::Cancelled;
             // Sizes first: copies of other sizes are changed without a byte compared.
             PairVerdict verdict = PairVerdict::Differs;
-            if (oldStack.SizeOf(pair.first) == newStack.SizeOf(pair.second))
+            if (oldSide.Size(pair.first) == newSide.Size(pair.second))
                 verdict = ComparePair(oldSide, pair.first, newSide, pair.second);
             if (verdict == PairVerdict::Stopped)
                 return OperationStatus::Cancelled;
@@ -197,6 +200,12 @@ OperationStatus CompareStacks(const CArchiveStack& oldStack, const CArchiveStack
     all.insert(all.end(), removed.begin(), removed.end());
     all.insert(all.end(), added.begin(), added.end());
     all.insert(all.end(), changed.begin(), changed.end());
+    for (StackDifference& difference : all) {
+        if (difference.HasOld())
+            difference.oldSize = oldSide.Size(difference.oldCopy);
+        if (difference.HasNew())
+            difference.newSize = newSide.Size(difference.newCopy);
+    }
     auto nameOf = [&](const StackDifference& difference) {
         return difference.HasNew() ? newStack.NameOf(difference.newCopy)
                                    : oldStack.NameOf(difference.oldCopy);

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "engine/ArchiveStack.h"
+#include "engine/CopyContent.h"
 #include "engine/OperationCallback.h"
 
 #include <cstdint>
 #include <vector>
 
 // What the game sees of two stacks (an archive or a folder is a stack of one layer), compared
-// name by name: for each name (GameName.h) the winning copy of each side. Stored bytes are
-// compared, as resolve and conflicts compare copies, so the same file stored compressed on
-// one side and plain on the other is changed.
+// name by name: for each name (GameName.h) the winning copy of each side, as a CopyView shows
+// them: their contents (the same file stored compressed on one side and plain on the other is
+// the same), or their bytes as stored (it is then changed).
 
 enum class DifferenceKind
 {
@@ -24,8 +25,10 @@ struct StackDifference
     DifferenceKind kind = DifferenceKind::Changed;
     StackCopy oldCopy;  // the old side's winner: Removed, Changed, Renamed
     StackCopy newCopy;  // the new side's winner: Added, Changed, Renamed
-    // ContentHash64 of each side's stored bytes: Changed and Renamed only.
+    // ContentHash64 of each side's bytes as viewed: Changed and Renamed only.
     uint64_t oldHash = 0, newHash = 0;
+    // Each side's size as viewed (a compressed copy's unpacked size when contents are compared).
+    uint64_t oldSize = 0, newSize = 0;
 
     bool HasOld() const { return kind != DifferenceKind::Added; }
     bool HasNew() const { return kind != DifferenceKind::Removed; }
@@ -47,4 +50,4 @@ struct StackComparison
 // reported (an Error message), counted in `unreadable` and left out of the differences.
 // Cancelled when a stop is asked for; Done otherwise.
 OperationStatus CompareStacks(const CArchiveStack& oldStack, const CArchiveStack& newStack,
-                              StackComparison& comparison, IOperationCallback& callback);
+                              CopyView view, StackComparison& comparison, IOperationCallback& callback);

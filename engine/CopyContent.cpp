@@ -4,8 +4,16 @@
 #include "engine/PackedEntry.h"
 
 #include <cstdint>
+#include <cstring>
 
-bool CCopyContent::Open(const CArchiveStack& stack, StackCopy copy, bool unpack, std::string& problem)
+bool PackedHeaderOfCopy(const CArchiveStack& stack, StackCopy copy, RefPackHeader& header)
+{
+    const StackLayer& layer = stack.Layer(copy.layer);
+    return layer.kind == LayerKind::Archive &&
+           ReadPackedHeader(layer.archive, static_cast<int32_t>(copy.entry), header);
+}
+
+bool CCopyContent::Open(const CArchiveStack& stack, StackCopy copy, CopyView view, std::string& problem)
 {
     m_pData = nullptr;
     m_nSize = 0;
@@ -20,7 +28,8 @@ bool CCopyContent::Open(const CArchiveStack& stack, StackCopy copy, bool unpack,
     m_pData = m_bytes.Data();
     m_nSize = static_cast<size_t>(m_bytes.Size());
     RefPackHeader header;
-    if (!unpack || layer.kind != LayerKind::Archive || !ReadRefPackHeader(m_pData, m_nSize, header))
+    if (view == CopyView::Stored || layer.kind != LayerKind::Archive ||
+        !ReadRefPackHeader(m_pData, m_nSize, header))
         return true;
     std::string error;
     if (!UnpackEntryBytes(m_pData, m_nSize, m_unpacked, error)) {
@@ -32,4 +41,26 @@ bool CCopyContent::Open(const CArchiveStack& stack, StackCopy copy, bool unpack,
     m_pData = m_unpacked.data();
     m_nSize = m_unpacked.size();
     return true;
+}
+
+uint64_t ViewedSize(const CArchiveStack& stack, StackCopy copy, CopyView view)
+{
+    RefPackHeader header;
+    if (view == CopyView::Contents && PackedHeaderOfCopy(stack, copy, header))
+        return header.unpackedSize;
+    return stack.SizeOf(copy);
+}
+
+CopyComparison CompareViewed(const CArchiveStack& stack, StackCopy a, StackCopy b, CopyView view,
+                             std::string& problem)
+{
+    if (ViewedSize(stack, a, view) != ViewedSize(stack, b, view))
+        return CopyComparison::Differs;
+    CCopyContent first, second;
+    if (!first.Open(stack, a, view, problem) || !second.Open(stack, b, view, problem))
+        return CopyComparison::Unreadable;
+    if (first.Size() != second.Size())
+        return CopyComparison::Differs;
+    const bool same = first.Size() == 0 || std::memcmp(first.Data(), second.Data(), first.Size()) == 0;
+    return same ? CopyComparison::Same : CopyComparison::Differs;
 }

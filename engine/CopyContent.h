@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/RefPackFormat.h"
 #include "engine/ArchiveStack.h"
 
 #include <cstddef>
@@ -7,15 +8,23 @@
 #include <string>
 #include <vector>
 
+// How copies are looked at: what a program receives of them (a compressed entry unpacked), or
+// the bytes as stored.
+enum class CopyView
+{
+    Contents,
+    Stored,
+};
+
 // What a program receives of one copy of a stack: an archive entry stored as a RefPack stream
-// unpacked (unless the stored bytes are asked for), any other entry and every loose file as
-// they are. The stack must outlive it.
+// unpacked (CopyView::Contents), any other entry and every loose file as they are; or the bytes
+// as stored (CopyView::Stored). The stack must outlive it.
 class CCopyContent
 {
 public:
     // False with the reason ("PATH: ...") when the bytes lie outside the archive file, the loose
     // file cannot be read, or the stream is broken.
-    bool Open(const CArchiveStack& stack, StackCopy copy, bool unpack, std::string& problem);
+    bool Open(const CArchiveStack& stack, StackCopy copy, CopyView view, std::string& problem);
 
     const uint8_t* Data() const { return m_pData; }
     size_t Size() const { return m_nSize; }
@@ -26,3 +35,14 @@ private:
     const uint8_t* m_pData = nullptr;
     size_t m_nSize = 0;
 };
+
+// True with the header when the copy is an archive entry that starts as a RefPack stream.
+bool PackedHeaderOfCopy(const CArchiveStack& stack, StackCopy copy, RefPackHeader& header);
+
+// The size of what CCopyContent gives for `view`, without decoding: a compressed entry's
+// unpacked size as its header gives it.
+uint64_t ViewedSize(const CArchiveStack& stack, StackCopy copy, CopyView view);
+
+// Compares two copies as `view` shows them: sizes first, then bytes.
+CopyComparison CompareViewed(const CArchiveStack& stack, StackCopy a, StackCopy b, CopyView view,
+                             std::string& problem);

@@ -15,10 +15,10 @@ declare -A _tarnquil_cli_command_options=(
   [lint]="--json --disable --game-kind --game --base --list-rules"
   [mount]="--foreground --stored --decompress -L --layer --game --base --order"
   [unmount]=""
-  [resolve]="--json -L --layer --game --base --order"
-  [conflicts]="--json --differing -L --layer --game --base --order"
-  [diff]="--json --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
-  [patch]="-o --output --format --fail-on-removals --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
+  [resolve]="--json --stored -L --layer --game --base --order"
+  [conflicts]="--json --differing --stored -L --layer --game --base --order"
+  [diff]="--json --stored --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
+  [patch]="-o --output --format --fail-on-removals --stored --old-layer --old-game --old-base --old-order --new-layer --new-game --new-base --new-order"
   [grep]="-F --fixed-strings -i --ignore-case -v --invert-match -w --word-regexp --include -l --files-with-matches -c --count --json -j --jobs -n --line-number -L --layer --game --base --order"
 )
 # Options whose value is a folder.

@@ -213,4 +213,45 @@ TEST_F(CompressedEntriesTest, AddCompressPacksOnlyTheFilesItAdds)
     EXPECT_EQ(FilesBelow("out"), expected);
 }
 
+// The same texture stored compressed in one archive and plain in another is the same file to
+// the game: diff, conflicts, resolve and patch compare contents, and --stored the bytes.
+TEST_F(CompressedEntriesTest, CopiesCompareByTheirContentsUnlessStoredIsAsked)
+{
+    ArchiveBuilder before;
+    before.Add("art\\packed.tga", kPacked).Add("plain.txt", "same").Add("old-name.tga", kPacked);
+    ArchiveBuilder after;
+    after.Add("ART\\PACKED.TGA", kUnpacked).Add("plain.txt", "same").Add("new-name.tga", kUnpacked);
+    WriteArchive(before, "old.big");
+    WriteArchive(after, "new.big");
+
+    CliResult diff = Run({"diff", "old.big", "new.big"});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    EXPECT_THAT(diff.out, HasSubstr("renamed  old-name.tga -> new-name.tga  1032 bytes, "));
+    EXPECT_THAT(diff.out, HasSubstr("0 added, 0 removed, 0 changed, 1 renamed; 2 the same\n"));
+    diff = Run({"diff", "--stored", "old.big", "new.big"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_THAT(diff.out, HasSubstr("changed  ART\\PACKED.TGA  15 -> 1032 bytes, "));
+    EXPECT_THAT(diff.out, HasSubstr("1 added, 1 removed, 1 changed, 0 renamed; 1 the same\n"));
+
+    CliResult resolve = Run({"resolve", "-L", "new.big", "-L", "old.big", "art/packed.tga"});
+    EXPECT_EQ(resolve.status, 0) << resolve.err;
+    EXPECT_EQ(resolve.out, "ART\\PACKED.TGA\n"
+                           "  wins     new.big: entry 0, 1032 bytes\n"
+                           "  same     old.big: entry 0, 15 bytes, as \"art\\packed.tga\"\n");
+    resolve = Run({"resolve", "--stored", "-L", "new.big", "-L", "old.big", "art/packed.tga"});
+    EXPECT_THAT(resolve.out, HasSubstr("  differs  old.big: entry 0, 15 bytes"));
+
+    EXPECT_EQ(Run({"conflicts", "new.big", "old.big"}).status, 0);
+    const CliResult conflicts = Run({"conflicts", "--stored", "new.big", "old.big"});
+    EXPECT_EQ(conflicts.status, 1);
+    EXPECT_THAT(conflicts.out, HasSubstr("  differs  old.big: entry 0, 15 bytes"));
+
+    // What the patch holds, as the tests' own listing of it shows.
+    ASSERT_EQ(Run({"patch", "old.big", "new.big", "-o", "patch.big"}).status, 0);
+    EXPECT_EQ(Listed(Run({"list", "patch.big"}).out), (std::map<std::string, std::string>{{"new-name.tga", "-"}}));
+    ASSERT_EQ(Run({"patch", "--stored", "old.big", "new.big", "-o", "stored.big"}).status, 0);
+    EXPECT_EQ(Listed(Run({"list", "stored.big"}).out),
+              (std::map<std::string, std::string>{{"ART\\PACKED.TGA", "-"}, {"new-name.tga", "-"}}));
+}
+
 }  // namespace
