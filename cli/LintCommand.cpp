@@ -40,6 +40,7 @@ const char kHelp[] =
     "  unsafe-name           error    a name extract refuses\n"
     "  same-name             error    names the game sees as one (case, '\\' or '/')\n"
     "  long-name             warning  a name longer than 259 bytes\n"
+    "  mixed-separators      warning  '/' where the other names use '\\' (or back)\n"
     "  data-outside-file     error    data that lies outside the file\n"
     "  overlapping-data      error    data over the index or another entry's data\n"
     "  broken-stream         error    a compressed entry whose stream does not decode\n"

@@ -3,6 +3,7 @@
 #include "archive/ArchiveShape.h"
 #include "engine/ArchiveChecks.h"
 #include "engine/EntryText.h"
+#include "engine/NameSeparator.h"
 #include "operations/OutputPath.h"
 #include "platform/FileSystem.h"
 
@@ -28,6 +29,8 @@ const std::vector<LintRule> kRules = {
      "no two names the game sees as one (letter case, '\\' against '/')"},
     {LintRuleId::LongName, "long-name", LintLevel::Warning, LintNeeds::Nothing,
      "names of at most 259 bytes, what the games' MAX_PATH buffers hold"},
+    {LintRuleId::MixedSeparators, "mixed-separators", LintLevel::Warning, LintNeeds::Nothing,
+     "every name separates its folders as the archive's other names do ('\\' or '/')"},
     {LintRuleId::DataOutsideFile, "data-outside-file", LintLevel::Error, LintNeeds::Nothing,
      "each entry's data lies inside the file"},
     {LintRuleId::OverlappingData, "overlapping-data", LintLevel::Error, LintNeeds::Nothing,
@@ -123,6 +126,8 @@ void CheckArchive(const std::string& path, const COpenedArchive& archive,
 
 void CheckNames(const ArchiveIndex& index, CFindings& findings)
 {
+    const char separator = SeparatorOfArchive(index);
+    const char other = separator == '\\' ? '/' : '\\';
     for (int32_t i = 0; i < index.count; ++i) {
         const char* name = index.entries[i].name;
         if (findings.Runs(LintRuleId::UnsafeName)) {
@@ -136,6 +141,11 @@ void CheckNames(const ArchiveIndex& index, CFindings& findings)
                          "name of " + std::to_string(length) + " bytes, more than the " +
                              std::to_string(kMaxGameNameLength) +
                              " a MAX_PATH buffer holds: the game may cut it short or fail on it");
+        if (std::strchr(name, other) != nullptr && findings.Runs(LintRuleId::MixedSeparators))
+            findings.Add(LintRuleId::MixedSeparators, i,
+                         std::string("'") + other + "' between folders where the archive's names use '" +
+                             separator + "': the game takes either, but listings and the editor's "
+                                         "tree put it apart from its folder");
     }
     if (findings.Runs(LintRuleId::SameName))
         for (const NameCollision& collision : FindNameCollisions(index)) {

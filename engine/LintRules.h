@@ -32,6 +32,7 @@ enum class LintRuleId
     UnsafeName,
     SameName,
     LongName,
+    MixedSeparators,
     DataOutsideFile,
     OverlappingData,
     BrokenStream,

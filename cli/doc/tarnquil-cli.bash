@@ -32,7 +32,7 @@ declare -A _tarnquil_cli_option_words=(
   [--names]="exact game"
   [--game-kind]="generals bfme cnc3"
   [--disable]="game-signature archive-in-subfolder file-size-word first-data-word unsafe-name
-    same-name long-name data-outside-file overlapping-data broken-stream nested-archive"
+    same-name long-name mixed-separators data-outside-file overlapping-data broken-stream nested-archive"
 )
 
 _tarnquil_cli()

@@ -66,6 +66,12 @@ TEST_F(LintTest, EachRuleFiresOnTheArchiveThatShowsItWithItsLevelAndTheStatusFol
     ArchiveBuilder longName;
     longName.Add(name260, "x");
 
+    // Two names with '\\' to one with '/': the one is out of step. All '/' is in step.
+    ArchiveBuilder mixed;
+    mixed.Add("Art\\a.tga", "a").Add("Art/b.tga", "b").Add("Data\\INI\\c.ini", "c").Add("top.txt", "t");
+    ArchiveBuilder forward;
+    forward.Add("Art/a.tga", "a").Add("Art/b.tga", "b");
+
     ArchiveBuilder nested;
     nested.Add("inner.big", "BIG4 and the rest").Add("plain.txt", "BIG");
 
@@ -106,9 +112,18 @@ TEST_F(LintTest, EachRuleFiresOnTheArchiveThatShowsItWithItsLevelAndTheStatusFol
          {"test.hog: entry 1 \"data/ini/X.INI\": error: the game sees the same name as entry 0 "
           "\"Data\\INI\\x.ini\" (they differ only in letter case or separator) and loads only one "
           "of them [same-name]",
+          "test.hog: entry 1 \"data/ini/X.INI\": warning: '/' between folders where the archive's "
+          "names use '\\': the game takes either, but listings and the editor's tree put it apart "
+          "from its folder [mixed-separators]",
           "test.hog: entry 3 \"y.ini\": error: duplicate name of entry 2 \"y.ini\": the game loads "
           "only one of them [same-name]",
-          "test.hog: 2 errors, 0 warnings, 0 notes in 4 entries"}},
+          "test.hog: 2 errors, 1 warning, 0 notes in 4 entries"}},
+        {"a name out of step with the others' separator", mixed, true, {}, 0,
+         {"test.hog: entry 1 \"Art/b.tga\": warning: '/' between folders where the archive's "
+          "names use '\\': the game takes either, but listings and the editor's tree put it apart "
+          "from its folder [mixed-separators]",
+          "test.hog: 0 errors, 1 warning, 0 notes in 4 entries"}},
+        {"every name with '/'", forward, true, {}, 0, {"test.hog: clean, 2 entries"}},
         {"a name one byte over the limit", longName, true, {}, 0,
          {"test.hog: entry 0 \"" + name260 + "\": warning: name of 260 bytes, more than the 259 a "
           "MAX_PATH buffer holds: the game may cut it short or fail on it [long-name]",
