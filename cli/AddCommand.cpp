@@ -61,7 +61,7 @@ int RunAdd(const std::vector<std::string>& args)
     ParsedArguments parsed;
     int status = kExitOk;
     if (!ParseSubcommand("add", args, {{0, "as", true}, {0, "prefix", true}, {0, "compress", false},
-                                         {0, "names", true}, {0, "rewrite", false},
+                                         {0, "names", true}, {0, "rewrite", false}, {'q', "quiet", false},
                                          {'C', "directory", true}},
                          help.c_str(), parsed, status))
         return status;
@@ -94,7 +94,7 @@ int RunAdd(const std::vector<std::string>& args)
     request.separator = SeparatorOfArchive(archive.index);
     CConsoleReport report("add: ", path);
     const EditResult result = AddToArchive(path, archive, request, report);
-    if (result.status == OperationStatus::Done)
+    if (result.status == OperationStatus::Done && !parsed.Has("quiet"))
         PrintEditSummary(path, result);
     return EditExitStatus(result);
 }

@@ -3,6 +3,7 @@
 #include "cli/Messages.h"
 #include "cli/Terminal.h"
 
+#include <cstdio>
 #include <utility>
 
 CConsoleReport::CConsoleReport(std::string prefix, std::string archive)
@@ -12,7 +13,7 @@ CConsoleReport::CConsoleReport(std::string prefix, std::string archive)
 
 void CConsoleReport::OnStageBegin(OperationStage, uint64_t totalBytes, uint64_t totalEntries)
 {
-    m_pBar.reset(new CProgressBar(totalBytes, totalEntries, StderrIsTerminal()));
+    m_pBar.reset(new CProgressBar(totalBytes, totalEntries, !m_bQuiet && StderrIsTerminal()));
 }
 
 void CConsoleReport::OnProgress(uint64_t doneBytes, uint64_t doneEntries)
@@ -28,8 +29,16 @@ void CConsoleReport::OnStageEnd(OperationStage)
 
 void CConsoleReport::OnEntry(const EntryOutcome& outcome)
 {
-    if (outcome.result == EntryResult::Done)
+    if (outcome.result == EntryResult::Done) {
+        if (m_bNameDone) {
+            ClearBar();
+            std::printf("%s\n", !outcome.outputPath.empty() ? outcome.outputPath.c_str()
+                        : outcome.name != nullptr ? outcome.name
+                                                  : "");
+            std::fflush(stdout);
+        }
         return;
+    }
     ClearBar();
     const std::string archive = outcome.archive ? std::string(outcome.archive) : m_strArchive;
     cli::PrintEntryError(archive, outcome.index, outcome.name,
@@ -37,8 +46,10 @@ void CConsoleReport::OnEntry(const EntryOutcome& outcome)
                                               : outcome.reason);
 }
 
-void CConsoleReport::OnMessage(MessageKind, const std::string& text)
+void CConsoleReport::OnMessage(MessageKind kind, const std::string& text)
 {
+    if (kind == MessageKind::Note && m_bQuiet)
+        return;
     ClearBar();
     cli::PrintError(m_strPrefix + text);
 }

@@ -18,6 +18,11 @@ public:
     // archive in entry lines.
     CConsoleReport(std::string prefix, std::string archive);
 
+    // -v: each entry done is named on stdout, by the file it went to (or its name).
+    void NameEachEntryDone() { m_bNameDone = true; }
+    // -q: no progress bar and no notes; errors still come.
+    void BeQuiet() { m_bQuiet = true; }
+
     void OnStageBegin(OperationStage stage, uint64_t totalBytes, uint64_t totalEntries) override;
     void OnProgress(uint64_t doneBytes, uint64_t doneEntries) override;
     void OnStageEnd(OperationStage stage) override;
@@ -30,4 +35,6 @@ private:
     std::string m_strPrefix;
     std::string m_strArchive;
     std::unique_ptr<CProgressBar> m_pBar;
+    bool m_bNameDone = false;
+    bool m_bQuiet = false;
 };

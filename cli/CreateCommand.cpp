@@ -18,7 +18,7 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: tarnquil-cli create [--format bigf|big4] [--compress] [--overwrite]\n"
+    "Usage: tarnquil-cli create [--format bigf|big4] [--compress] [--overwrite] [-q]\n"
     "                           [--exclude PATTERN] [--no-default-excludes]\n"
     "                           ARCHIVE PATH...\n"
     "\n"
@@ -32,8 +32,8 @@ const char kHelp[] =
     "  --format big4   a \"BIG4\" archive, for the tools that want that signature\n"
     "  --compress      store each file as a RefPack (QFS) stream where that makes it\n"
     "                  smaller, the others as they are (the window program writes\n"
-    "                  entries out as stored; tarnquil-cli extract --decompress\n"
-    "                  unpacks them). Files above 512 MiB are stored as they are.\n"
+    "                  entries out as stored; tarnquil-cli extract unpacks them).\n"
+    "                  Files above 512 MiB are stored as they are.\n"
     "  --overwrite     replace ARCHIVE even when it is no archive\n"
     "  --exclude PATTERN\n"
     "                  leave out every file and folder whose own name, or whose\n"
@@ -43,6 +43,7 @@ const char kHelp[] =
     "                  keep what is left out of folders by default: .git,\n"
     "                  Thumbs.db, desktop.ini and editors' backups (*~). When\n"
     "                  something was, create says how much on stderr.\n"
+    "  -q, --quiet     print no line of what was written, no notes, no progress bar\n"
     "\n"
     "The header and the block between index and data are laid out as other tools\n"
     "write them: the file size little-endian at 4, the first data offset minus one\n"
@@ -78,7 +79,7 @@ int RunCreate(const std::vector<std::string>& args)
     int status = kExitOk;
     const std::vector<KnownOption> known = {
         {0, "format", true}, {0, "compress", false}, {0, "overwrite", false},
-        {0, "exclude", true}, {0, "no-default-excludes", false}};
+        {0, "exclude", true}, {0, "no-default-excludes", false}, {'q', "quiet", false}};
     if (!ParseSubcommand("create", args, known, kHelp, parsed, status))
         return status;
     if (parsed.operands.size() < 2)
@@ -97,9 +98,14 @@ int RunCreate(const std::vector<std::string>& args)
         return kExitBadUsage;
     }
     CConsoleReport report("create: ", request.target);
+    const bool quiet = parsed.Has("quiet");
+    if (quiet)
+        report.BeQuiet();
     CreatedArchive created;
     if (CreateArchive(request, report, &created) != OperationStatus::Done)
         return kExitBadUsage;
+    if (quiet)
+        return kExitOk;
     // As the edits say what they did.
     std::printf("%s: %s", request.target.c_str(), cli::Counted(created.entries, "entry", "entries").c_str());
     if (request.compress)

@@ -34,7 +34,7 @@ int RunDelete(const std::vector<std::string>& args)
     const std::string help = EditCommandHelp(kDeleteHelp, EditStatusText::Delete);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("delete", args, {{0, "rewrite", false}, {0, "exact", false}}, help.c_str(),
+    if (!ParseSubcommand("delete", args, {{0, "rewrite", false}, {'q', "quiet", false}, {0, "exact", false}}, help.c_str(),
                          parsed, status))
         return status;
     if (parsed.operands.size() < 2)
@@ -60,6 +60,7 @@ int RunDelete(const std::vector<std::string>& args)
     const EditResult edited = ApplyArchiveEdit(path, archive, edit, nullptr, report);
     if (edited.status != OperationStatus::Done)
         return EditExitStatus(edited);
-    PrintEditSummary(path, edited);
+    if (!parsed.Has("quiet"))
+        PrintEditSummary(path, edited);
     return result;
 }

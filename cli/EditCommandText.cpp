@@ -11,7 +11,8 @@ namespace {
 const char kNameRules[] =
     "Names compare as their stored bytes, with '\\' and '/' taken as one, so\n"
     "\"data/a.ini\" and \"data\\a.ini\" are the same entry; letter case counts, but\n"
-    "for add, which by default replaces as the game looks names up (--names). Names\n"
+    "for add, which by default replaces as the game looks names up (--names), and\n"
+    "for delete's patterns, which leave it out as the game does (--exact). Names\n"
     "that extract would refuse (\"..\", absolute, ':', device names such as aux.c,\n"
     "...) are refused, as create refuses them.\n";
 
@@ -32,6 +33,7 @@ const char kEditEnd[] =
     "                  bytes; a longer gap becomes the block create writes), the\n"
     "                  header words as create writes them; written beside the\n"
     "                  archive, flushed, and renamed over it when complete\n"
+    "  -q, --quiet     print no line of what changed (errors are still printed)\n"
     "\n"
     "An edit that would leave more than a quarter of the archive unused is written\n"
     "anew as --rewrite asks (compact does that alone). Archives stay under 4 GiB.\n";

@@ -25,7 +25,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tarnquil-cli extract [-C DIR] [--flat] [--overwrite] [--stored] [--exact]\n"
-    "                            ARCHIVE [PATTERN...]\n"
+    "                            [-v | -q] ARCHIVE [PATTERN...]\n"
     "       tarnquil-cli extract -O [--stored] [--exact] ARCHIVE [PATTERN...]\n"
     "       tarnquil-cli extract [OPTIONS] STACK OPTIONS [PATTERN...]\n"
     "\n"
@@ -48,6 +48,8 @@ const char kHelp[] =
     "  -O, --to-stdout      write the entries' bytes one after another on standard\n"
     "                       output, in index order, and make no files (as tar -O)\n"
     "  --exact              patterns match names byte for byte, letter case counting\n"
+    "  -v, --verbose        name each file on stdout as it is written\n"
+    "  -q, --quiet          no progress bar and no notes; errors are still printed\n"
     "\n"
     "Without --flat, both '\\' and '/' in names make folders below DIR; empty and\n"
     "\".\" components are dropped. Name bytes are used unchanged (on Linux: no code\n"
@@ -172,7 +174,7 @@ int RunExtract(const std::vector<std::string>& args)
     const std::vector<KnownOption> known = {
         {'C', "directory", true}, {0, "flat", false}, {0, "overwrite", false},
         {0, "decompress", false}, {0, "stored", false}, {'O', "to-stdout", false},
-        {0, "exact", false}};
+        {0, "exact", false}, {'v', "verbose", false}, {'q', "quiet", false}};
     const std::string help = std::string(kHelp) + kStackOptionsHelp + kStatus;
     if (!ParseSubcommand("extract", args, WithStackOptions(known), help.c_str(), parsed, status))
         return status;
@@ -197,6 +199,15 @@ int RunExtract(const std::vector<std::string>& args)
     if (toStandardOutput)
         MakeStdoutBinary();
     const NameMatching matching = parsed.Has("exact") ? NameMatching::Exact : NameMatching::Game;
+    if (parsed.Has("verbose") && (parsed.Has("quiet") || toStandardOutput))
+        return BadUsage("extract", "-v names the files written: not with -q or -O", help.c_str());
+    // The report of every way of extracting to files.
+    const auto reportAsAsked = [&parsed](CConsoleReport& report) {
+        if (parsed.Has("verbose"))
+            report.NameEachEntryDone();
+        if (parsed.Has("quiet"))
+            report.BeQuiet();
+    };
     if (stacked) {
         CArchiveStack stack;
         bool allRead = true;
@@ -210,6 +221,7 @@ int RunExtract(const std::vector<std::string>& args)
                 stack, winners, options.decompress ? CopyView::Contents : CopyView::Stored,
                 allMatched && allRead);
         CConsoleReport report("", "");
+        reportAsAsked(report);
         const ExtractResult result = ExtractFromStack(stack, winners, options, report);
         if (result.status == OperationStatus::Failed) {
             cli::PrintError("extract: " + result.problem);
@@ -228,6 +240,7 @@ int RunExtract(const std::vector<std::string>& args)
         return ExtractToStandardOutput(path, archive, selection.entries, options.decompress,
                                        ReportUnmatchedPatterns(path, selection));
     CConsoleReport report("", path);
+    reportAsAsked(report);
     const ExtractResult result = ExtractEntries(path, archive, selection.entries, options, report);
     if (result.status == OperationStatus::Failed) {
         cli::PrintArchiveError(path, result.problem);

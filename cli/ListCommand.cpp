@@ -35,7 +35,7 @@ const char kHelp[] =
     "\n"
     "An entry counts as compressed when its data starts with the header of the\n"
     "family's RefPack (QFS) stream, whose unpacked size the column shows; verify\n"
-    "checks the stream behind it, extract --decompress writes it unpacked.\n"
+    "checks the stream behind it, extract writes it unpacked.\n"
     "\n"
     "  --json   one JSON object instead:\n"
     "           {\"archive\": PATH, \"format\": \"BIGF\" or \"BIG4\", \"count\": N,\n"

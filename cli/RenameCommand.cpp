@@ -32,7 +32,7 @@ int RunRename(const std::vector<std::string>& args)
     const std::string help = EditCommandHelp(kRenameHelp);
     ParsedArguments parsed;
     int status = kExitOk;
-    if (!ParseSubcommand("rename", args, {{0, "rewrite", false}}, help.c_str(), parsed, status))
+    if (!ParseSubcommand("rename", args, {{0, "rewrite", false}, {'q', "quiet", false}}, help.c_str(), parsed, status))
         return status;
     if (parsed.operands.size() != 3)
         return BadUsage("rename", "expects an ARCHIVE, an OLD and a NEW name", help.c_str());
@@ -65,7 +65,7 @@ int RunRename(const std::vector<std::string>& args)
     edit.rewrite = parsed.Has("rewrite");
     CConsoleReport report("rename: ", path);
     const EditResult result = ApplyArchiveEdit(path, archive, edit, nullptr, report);
-    if (result.status == OperationStatus::Done)
+    if (result.status == OperationStatus::Done && !parsed.Has("quiet"))
         PrintEditSummary(path, result);
     return EditExitStatus(result);
 }

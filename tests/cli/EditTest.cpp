@@ -191,6 +191,25 @@ TEST_F(EditTest, AddStoresAFileUnderItsPathAsGiven)
     EXPECT_EQ(Read().entries, (Entries{{"outside.txt", "out"}}));
 }
 
+// -q: the edits and create print no summary; the archive is what the edit makes it.
+TEST_F(EditTest, QuietEditsPrintNothingAndStillEdit)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("b.txt", "b");
+    const std::vector<std::vector<std::string>> commands = {
+        {"create", "-q", "test.hog", "src"},
+        {"add", "-q", "test.hog", "b.txt"},
+        {"rename", "--quiet", "test.hog", "a.txt", "c.txt"},
+        {"delete", "-q", "test.hog", "B.TXT"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const CliResult result = Run(command);
+        EXPECT_EQ(result.status, 0) << command[0] << ": " << result.err;
+        EXPECT_EQ(result.out + result.err, "") << command[0];
+    }
+    EXPECT_EQ(Read().entries, (Entries{{"c.txt", "a"}}));
+}
+
 TEST_F(EditTest, DeleteRemovesWhatThePatternsMatchAndKeepsTheRestInOrder)
 {
     WriteArchive(UnsortedBig4());

@@ -123,6 +123,24 @@ TEST_F(ExtractTest, PatternsPickEntriesAndStarCrossesSeparators)
     }
 }
 
+// -v names each file as it is written, on stdout, and a skipped one on stderr as ever; -q
+// leaves only the errors.
+TEST_F(ExtractTest, VerboseNamesEachFileWrittenAndQuietOnlyTheErrors)
+{
+    ArchiveBuilder archive;
+    archive.Add("Data\\INI\\a.ini", "a").Add("b.txt", "b");
+    WriteArchive(archive);
+    WriteFile("out/b.txt", "older");
+    const CliResult verbose = Run({"extract", "-v", "test.hog", "-C", "out"});
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(verbose.out, "out/Data/INI/a.ini\n");
+    EXPECT_THAT(verbose.err, HasSubstr("entry 1 \"b.txt\": skipped: out/b.txt exists"));
+    const CliResult quiet = Run({"extract", "--quiet", "--overwrite", "test.hog", "-C", "out"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_EQ(FilesBelow("out"), (Files{{"Data/INI/a.ini", "a"}, {"b.txt", "b"}}));
+}
+
 TEST_F(ExtractTest, PatternThatMatchesNothingIsReportedAndTheOthersStillRun)
 {
     ArchiveBuilder archive;

@@ -95,12 +95,12 @@ case $check in
     done
     expect_output "tarnquil-cli ex" extract "$(complete_words tarnquil-cli ex)"
     expect_output "tarnquil-cli extract --" \
-                  "$(printf '%s\n' --base --decompress --directory --exact --flat --game --help --layer --order --overwrite --stored --to-stdout)" \
+                  "$(printf '%s\n' --base --decompress --directory --exact --flat --game --help --layer --order --overwrite --quiet --stored --to-stdout --verbose)" \
                   "$(complete_words tarnquil-cli extract --)"
     expect_output "tarnquil-cli list --j" --json "$(complete_words tarnquil-cli list --j)"
     expect_output "tarnquil-cli create --format" "$(printf '%s\n' big4 bigf)" \
                   "$(complete_words tarnquil-cli create --format "")"
-    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --directory --help --names --prefix --rewrite)" \
+    expect_output "tarnquil-cli add --" "$(printf '%s\n' --as --compress --directory --help --names --prefix --quiet --rewrite)" \
                   "$(complete_words tarnquil-cli add --)"
     expect_output "tarnquil-cli mount --" \
                   "$(printf '%s\n' --base --decompress --foreground --game --help --layer --order --stored)" \
