@@ -273,8 +273,8 @@ private:
 
 class Encoder {
 public:
-    Encoder(const uint8_t* data, size_t size)
-        : m_data(data), m_size(size), m_tree(data, size),
+    Encoder(const uint8_t* data, size_t size, IRefPackEncodeWatcher* watcher)
+        : m_data(data), m_size(size), m_watcher(watcher), m_tree(data, size),
           m_steps((size < kSegmentLength ? size : kSegmentLength) + 1)
     {
     }
@@ -292,6 +292,7 @@ private:
 
     const uint8_t* m_data;
     size_t m_size;
+    IRefPackEncodeWatcher* m_watcher;
     MatchTree m_tree;
     std::vector<Step> m_steps;    // by position from the segment's start
     RunOrigins m_runs;
@@ -315,8 +316,11 @@ std::vector<uint8_t> Encoder::Run()
     m_out.push_back(static_cast<uint8_t>(m_size >> 8));
     m_out.push_back(static_cast<uint8_t>(m_size));
 
-    for (size_t start = 0; start <= m_size;)
+    for (size_t start = 0; start <= m_size;) {
         start = ParseSegment(start);
+        if (m_watcher != nullptr && !m_watcher->OnEncoded(start < m_size ? start : m_size, m_out.size()))
+            return std::vector<uint8_t>();
+    }
     return std::move(m_out);
 }
 
@@ -511,5 +515,12 @@ std::vector<uint8_t> EncodeRefPack(const uint8_t* data, size_t size)
 {
     if (size > kRefPackMaxUnpackedSize)
         throw std::length_error("RefPack holds at most 512 MiB");
-    return Encoder(data, size).Run();
+    return Encoder(data, size, nullptr).Run();
+}
+
+std::vector<uint8_t> EncodeRefPack(const uint8_t* data, size_t size, IRefPackEncodeWatcher& watcher)
+{
+    if (size > kRefPackMaxUnpackedSize)
+        throw std::length_error("RefPack holds at most 512 MiB");
+    return Encoder(data, size, &watcher).Run();
 }

@@ -13,8 +13,45 @@ CSourcePacker::CSourcePacker(const std::vector<SourceFile>& files, uint64_t kept
         m_packed[i].storedSize = files[i].size;
 }
 
-bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
-                           std::string& error) const
+namespace {
+
+// Reports a file's bytes as they are encoded, hears a stop, and gives up on a large file whose
+// stream keeps up with its input.
+class CPackingWatcher : public IRefPackEncodeWatcher
+{
+public:
+    explicit CPackingWatcher(CProgressTracker& progress) : m_progress(progress) {}
+
+    bool OnEncoded(size_t encodedBytes, size_t streamBytes) override
+    {
+        m_progress.Advance(encodedBytes - m_nReported, 0);
+        m_nReported = encodedBytes;
+        if (m_progress.StopRequested()) {
+            m_bStopped = true;
+            return false;
+        }
+        if (encodedBytes >= CSourcePacker::kJudgedAfter && streamBytes >= encodedBytes) {
+            m_bIncompressible = true;
+            return false;
+        }
+        return true;
+    }
+
+    uint64_t Reported() const { return m_nReported; }
+    bool Stopped() const { return m_bStopped; }
+    bool Incompressible() const { return m_bIncompressible; }
+
+private:
+    CProgressTracker& m_progress;
+    uint64_t m_nReported = 0;
+    bool m_bStopped = false;
+    bool m_bIncompressible = false;
+};
+
+}  // namespace
+
+bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream, std::string& error,
+                           IRefPackEncodeWatcher* watcher) const
 {
     CReadOnlyFileMapping source;
     if (!source.Open(file.path, error))
@@ -24,7 +61,9 @@ bool CSourcePacker::Encode(const SourceFile& file, std::vector<uint8_t>& stream,
         return false;
     }
     try {
-        stream = EncodeRefPack(source.Data(), static_cast<size_t>(source.Length()));
+        const size_t size = static_cast<size_t>(source.Length());
+        stream = watcher != nullptr ? EncodeRefPack(source.Data(), size, *watcher)
+                                    : EncodeRefPack(source.Data(), size);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to compress it";
         return false;
@@ -52,14 +91,17 @@ OperationStatus CSourcePacker::Pack(IOperationCallback& callback, const std::vec
             return OperationStatus::Cancelled;
         const SourceFile& file = m_files[i];
         Packed& packed = m_packed[i];
+        CPackingWatcher watcher(progress);
         if (file.size > 0 && file.size <= kRefPackMaxUnpackedSize) {
             std::string error;
             std::vector<uint8_t> stream;
-            if (!Encode(file, stream, error)) {
+            if (!Encode(file, stream, error, &watcher)) {
                 callback.OnMessage(MessageKind::Error, file.path + ": " + error);
                 return OperationStatus::Failed;
             }
-            if (stream.size() < file.size) {
+            if (watcher.Stopped())
+                return OperationStatus::Cancelled;
+            if (!watcher.Incompressible() && stream.size() < file.size) {
                 packed.packed = true;
                 packed.storedSize = stream.size();
                 if (kept + stream.size() <= m_nKeptBudget) {
@@ -68,7 +110,7 @@ OperationStatus CSourcePacker::Pack(IOperationCallback& callback, const std::vec
                 }
             }
         }
-        progress.Advance(file.size, 1);
+        progress.Advance(file.size - watcher.Reported(), 1);
     }
     return OperationStatus::Done;
 }
@@ -96,7 +138,7 @@ bool CSourcePacker::WriteStream(size_t file, platform::COutputFile& out, std::st
     const SourceFile& source = m_files[file];
     std::vector<uint8_t> again;
     if (packed.stream.empty()) {
-        if (!Encode(source, again, error)) {
+        if (!Encode(source, again, error, nullptr)) {
             error = source.path + ": " + error;
             return false;
         }

@@ -2,6 +2,8 @@
 // begins with, and figures that climb to exactly those totals, skipped entries included.
 #include "EngineFixture.h"
 
+#include "ArchiveReadBack.h"
+
 #include "engine/CreateArchive.h"
 #include "engine/EditArchive.h"
 #include "engine/ExtractEntries.h"
@@ -9,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <numeric>
 
 using ::testing::ElementsAre;
@@ -208,6 +211,54 @@ TEST_F(EngineProgressReport, PackedCreatePacksTheFilesThenWritesTheirStoredBytes
     EXPECT_EQ(stages[1].totalBytes, SumOfSizes(created));
     EXPECT_LT(stages[1].totalBytes, SourceBytes()) << "nothing was stored packed";
     EXPECT_EQ(stages[1].totalEntries, kSourceCount);
+}
+
+// A large file's bytes are reported while it is encoded, not all at once when it is done; a
+// large one that does not shrink is stored as it is (its stream is given up once it has kept
+// up with the input for a while); a stop is heard inside a file.
+TEST_F(EngineProgressReport, PackingReportsTheBytesOfEachFileAsItIsEncoded)
+{
+    const std::string text = RepetitiveText(40000);
+    const std::string noise = GeneratedBytes(12u << 20, 9);
+    WriteFile("src/big.ini", text);
+    WriteFile("src/music.wav", noise);
+    CreateRequest request;
+    request.target = Path("new.big");
+    request.sources = {Path("src")};
+    request.compress = true;
+    RecordingCallback callback;
+    ASSERT_EQ(CreateArchive(request, callback), OperationStatus::Done);
+
+    // Within the Packing stage, figures part of the way through a file.
+    size_t within = 0;
+    bool packing = false;
+    for (const Report& report : callback.reports) {
+        if (report.kind == Report::StageBegin || report.kind == Report::StageEnd)
+            packing = report.kind == Report::StageBegin && report.stage == OperationStage::Packing;
+        else if (packing && report.kind == Report::Progress && report.entries == 0 && report.bytes > 0)
+            ++within;
+    }
+    EXPECT_GT(within, 0u);
+    CheckStages(callback.reports, false);
+
+    ArchiveImage image;
+    std::string why;
+    ASSERT_TRUE(ReadArchiveImage(ReadFile("new.big"), image, why)) << why;
+    ASSERT_EQ(image.entries.size(), 2u);
+    EXPECT_EQ(image.entries[0].name, "big.ini");
+    EXPECT_LT(image.entries[0].stored.size(), text.size() / 4);
+    EXPECT_EQ(image.entries[1].name, "music.wav");
+    EXPECT_TRUE(image.entries[1].stored == noise) << "stored as it is";
+
+    // A stop asked while the one large file is encoded.
+    std::remove(Path("src/music.wav").c_str());
+    CreateRequest again = request;
+    again.target = Path("stopped.big");
+    for (int question = 2; question <= 4; ++question) {
+        RecordingCallback stopping(question);
+        EXPECT_EQ(CreateArchive(again, stopping), OperationStatus::Cancelled) << question;
+    }
+    EXPECT_FALSE(Exists("stopped.big"));
 }
 
 TEST_F(EngineProgressReport, RewriteWritesUntouchedNeighboursAsOnePiece)

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -183,6 +184,48 @@ TEST(RefPackEncoder, IncompressibleInputGrowsOnlyByTheLiteralRuns)
 }
 
 // The three-byte size holds up to 0xFFFFFF; one more needs the four-byte one.
+// Records what a watched encoding reports, and stops it after `stopAfter` reports (0: never).
+class RecordingWatcher : public IRefPackEncodeWatcher
+{
+public:
+    explicit RecordingWatcher(size_t stopAfter = 0) : m_stopAfter(stopAfter) {}
+    bool OnEncoded(size_t encodedBytes, size_t streamBytes) override
+    {
+        reports.push_back({encodedBytes, streamBytes});
+        return m_stopAfter == 0 || reports.size() < m_stopAfter;
+    }
+    std::vector<std::pair<size_t, size_t>> reports;
+
+private:
+    size_t m_stopAfter;
+};
+
+// A watcher hears the input's bytes encoded climb to the whole of it, and the stream's length
+// so far, part by part; the stream is the one an unwatched encoding gives. Stopped, it gives
+// nothing.
+TEST(RefPackEncoder, AWatcherHearsEachPartAndCanStopTheEncoding)
+{
+    const Bytes input = Prose(300000, 7);
+    RecordingWatcher watcher;
+    const Bytes watched = EncodeRefPack(input.data(), input.size(), watcher);
+    EXPECT_TRUE(watched == Encode(input));
+    ASSERT_GE(watcher.reports.size(), 3u) << "a part is at most some tens of KiB";
+    for (size_t i = 1; i < watcher.reports.size(); ++i) {
+        EXPECT_GE(watcher.reports[i].first, watcher.reports[i - 1].first);
+        EXPECT_GT(watcher.reports[i].second, watcher.reports[i - 1].second);
+    }
+    EXPECT_EQ(watcher.reports.back(), std::make_pair(input.size(), watched.size()));
+    EXPECT_LT(watcher.reports.front().first, input.size());
+
+    RecordingWatcher stopping(2);
+    EXPECT_TRUE(EncodeRefPack(input.data(), input.size(), stopping).empty());
+    EXPECT_EQ(stopping.reports.size(), 2u);
+
+    RecordingWatcher empty;
+    EXPECT_EQ(EncodeRefPack(input.data(), 0, empty), Encode(Bytes()));
+    EXPECT_EQ(empty.reports, (std::vector<std::pair<size_t, size_t>>{{0, Encode(Bytes()).size()}}));
+}
+
 TEST(RefPackEncoder, HeaderWidensAboveThreeByteSizes)
 {
     for (const uint32_t size : {0xFFFFFFu, 0x1000000u}) {
