@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages only, whatever the build and the tests need and this
-# machine lacks. Safe to run again: it does nothing when everything is there.
+# Installs, from Debian's packages only, what this machine lacks. Safe to run again: it does
+# nothing when everything is there.
+#   install-deps.sh          whatever the builds, the tests, the packages and the benchmarks
+#                            need (scripts/test.sh, scripts/bench.sh)
+#   install-deps.sh --run    only what building and starting the windows needs (scripts/run.sh):
+#                            the mingw-w64 cross compilers, CMake, Ninja, Python (the icons)
+#                            and Wine, 32-bit and 64-bit
 set -euo pipefail
 
-packages=(
+# scripts/run.sh builds a release flavour (no test suites, so no GoogleTest) of one program and
+# starts it on the user's own display (no Xvfb).
+run_packages=(
+  cmake ninja-build python3
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64 fonts-wine
+)
+
+all_packages=(
   cmake ninja-build g++ make pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-dev
@@ -16,6 +29,12 @@ packages=(
   time
   libfuse3-dev fuse3 archivemount fuse-zip zip
 )
+
+case ${1:-} in
+  "") packages=("${all_packages[@]}") ;;
+  --run) packages=("${run_packages[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
