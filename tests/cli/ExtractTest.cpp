@@ -133,8 +133,8 @@ TEST_F(ExtractTest, VerboseNamesEachFileWrittenAndQuietOnlyTheErrors)
     WriteFile("out/b.txt", "older");
     const CliResult verbose = Run({"extract", "-v", "test.hog", "-C", "out"});
     EXPECT_EQ(verbose.status, 1);
-    EXPECT_EQ(verbose.out, "out/Data/INI/a.ini\n");
-    EXPECT_THAT(verbose.err, HasSubstr("entry 1 \"b.txt\": skipped: out/b.txt exists"));
+    EXPECT_EQ(verbose.out, "out" + kSeparator + "Data" + kSeparator + "INI" + kSeparator + "a.ini\n");
+    EXPECT_THAT(verbose.err, HasSubstr("entry 1 \"b.txt\": skipped: out" + kSeparator + "b.txt exists"));
     const CliResult quiet = Run({"extract", "--quiet", "--overwrite", "test.hog", "-C", "out"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out + quiet.err, "");
