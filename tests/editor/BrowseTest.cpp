@@ -11,7 +11,24 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class BrowseTest : public EditorTest {};
+class BrowseTest : public EditorTest {
+protected:
+    // The toolbar buttons that change with the archive, the selection and the history, as
+    // their own states say which are enabled (no menu is opened, which would set them too).
+    std::vector<std::string> EnabledButtons()
+    {
+        const std::pair<UINT, const char*> buttons[] = {{ID_FILE_SAVE, "Save"},
+                                                        {ID_EDIT_DELETE, "Delete"},
+                                                        {ID_EDIT_UNDO, "Undo"},
+                                                        {ID_EDIT_REDO, "Redo"},
+                                                        {ID_EXTRACT_SELECTED, "Extract"}};
+        std::vector<std::string> enabled;
+        for (const auto& [id, name] : buttons)
+            if (App().IsCommandEnabled(id))
+                enabled.push_back(name);
+        return enabled;
+    }
+};
 
 TEST_F(BrowseTest, CommandLineOpensTheArchiveWithItsFoldersColumnsAndStatus)
 {
@@ -126,6 +143,34 @@ TEST_F(BrowseTest, FileOpenAndADropOpenArchivesOfEitherSignature)
     EXPECT_EQ(app.Title(), "second.big - Tarnquil Editor");
     EXPECT_THAT(app.Names(), ElementsAre("maps\\one.map"));
     EXPECT_EQ(app.StatusPart(2), "BIG4");
+    CloseExpectingCleanExit();
+}
+
+// Each step as a user takes it, and the buttons read straight after: a selection made or
+// cleared, an edit, an undo.
+TEST_F(BrowseTest, ToolbarButtonsFollowTheArchiveTheSelectionAndTheHistoryAtOnce)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    desktop::EditorProgram& app = Launch();
+    EXPECT_THAT(EnabledButtons(), ElementsAre()) << "no archive open";
+    EXPECT_TRUE(app.IsCommandEnabled(ID_FILE_OPEN));
+
+    app.OpenByMenu(archive);
+    EXPECT_THAT(EnabledButtons(), ElementsAre()) << "open, nothing selected, nothing changed";
+    app.SelectNames({"readme.txt"});
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Delete", "Extract")) << "one entry selected";
+    app.SelectNames({"data\\art\\a.tga", "data\\art\\b.tga"});
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Delete", "Extract")) << "two entries selected";
+    app.SelectNames({});
+    EXPECT_THAT(EnabledButtons(), ElementsAre()) << "the selection cleared";
+
+    app.SelectNames({"readme.txt"});
+    app.RenameFocused("notes.txt");
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Save", "Delete", "Undo", "Extract")) << "renamed";
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini", "readme.txt"));
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Delete", "Redo", "Extract")) << "undone to the archive on disk";
     CloseExpectingCleanExit();
 }
 

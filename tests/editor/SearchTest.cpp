@@ -150,26 +150,6 @@ TEST_F(SearchTest, FixedTextAndRegexWithCaseOnAndOffFindTheLinesOfEveryEntryDeco
     CloseExpectingCleanExit();
 }
 
-// Keys typed on the keyboard as the system takes them, to the window in front.
-void TypeKeys(const std::vector<WORD>& down)
-{
-    std::vector<INPUT> inputs;
-    for (const WORD key : down) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        inputs.push_back(input);
-    }
-    for (auto key = down.rbegin(); key != down.rend(); ++key) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *key;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 TEST_F(SearchTest, AChosenResultIsPreviewedAtItsLine)
 {
     std::string rows;
@@ -197,7 +177,7 @@ TEST_F(SearchTest, OnlyTheEntriesShownAreSearchedWhenAskedAndEveryOneOtherwise)
     // Ctrl+Shift+F, typed in the window in front.
     SetForegroundWindow(app.MainWindow());
     app.Sync();
-    TypeKeys({VK_CONTROL, VK_SHIFT, 'F'});
+    desktop::TypeKeys({VK_CONTROL, VK_SHIFT, 'F'});
     HWND window = app.WaitForDialogWith(IDC_SEARCH_PATTERN);
     desktop::Sync(window);
 
