@@ -227,6 +227,11 @@ void CMainWindow::OnSave(bool chooseTarget)
 {
     if (!m_bOpen)
         return;
+    // Nothing to write: the file stays as it is, its bytes and its time alike.
+    if (!chooseTarget && !m_path.empty() && !m_table.Modified()) {
+        m_afterSave = nullptr;
+        return;
+    }
     std::string target = m_path;
     ArchiveFormat format = m_table.Format();
     if (chooseTarget || target.empty()) {

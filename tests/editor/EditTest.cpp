@@ -273,4 +273,41 @@ TEST_F(EditTest, NewArchiveTakesDroppedFilesAndIsSavedWhereChosen)
     EXPECT_THAT(saved.entries, UnorderedElementsAre(Pair("one.txt", "one")));
 }
 
+// Ctrl+S with nothing to write leaves the file alone: the test dates it back a year first,
+// so a rewrite within the same second shows as well.
+TEST_F(EditTest, CtrlSWithNothingChangedWritesNothing)
+{
+    struct Case {
+        const char* what;
+        bool renameAndUndo;
+    };
+    for (const Case& step : {Case{"just opened", false}, Case{"renamed, then undone", true}}) {
+        SCOPED_TRACE(step.what);
+        const std::string archive = WriteArchive(SampleArchive(), std::string(step.renameAndUndo ? "b" : "a") + ".big");
+        const FILETIME dated{0x12345600u, 0x01d00000u};  // early 2015
+        {
+            HANDLE file = CreateFileA(archive.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &dated));
+            CloseHandle(file);
+        }
+        desktop::EditorProgram& app = LaunchOn(archive);
+        app.SelectNames({"readme.txt"});
+        if (step.renameAndUndo) {
+            app.RenameFocused("notes.txt");
+            app.TypeKeys({VK_CONTROL, 'Z'});
+            ASSERT_EQ(ChangeOf("readme.txt"), "");
+        }
+        app.TypeKeys({VK_CONTROL, 'S'});
+        app.WaitIdle();
+        EXPECT_TRUE(ReadWholeFile(archive) == SampleArchive().String()) << "the bytes the test wrote";
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExA(archive.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, dated.dwLowDateTime);
+        EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, dated.dwHighDateTime);
+        EXPECT_FALSE(app.IsCommandEnabled(ID_FILE_SAVE)) << "nothing to save";
+        CloseExpectingCleanExit();
+    }
+}
+
 }  // namespace
