@@ -310,4 +310,50 @@ TEST_F(EditTest, CtrlSWithNothingChangedWritesNothing)
     }
 }
 
+// The history goes on past Save: what was undone before it can be redone after, and an undo
+// past it makes the archive differ from the saved file again, as Save then writes.
+TEST_F(EditTest, UndoAndRedoGoOnAcrossSaves)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    desktop::EditorProgram& app = LaunchOn(archive);
+    app.SelectNames({"readme.txt"});
+    app.RenameFocused("notes.txt");
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    ASSERT_TRUE(app.IsCommandEnabled(ID_EDIT_REDO));
+    app.TypeKeys({VK_CONTROL, 'Y'});
+    EXPECT_EQ(ChangeOf("notes.txt"), "Renamed");
+
+    // A delete, undone; the save writes the rename, and the delete is still there to redo.
+    app.SelectNames({"data\\art\\b.tga"});
+    app.PressKey(IDC_ENTRIES, VK_DELETE);
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    EXPECT_THAT(ReadArchiveOnDisk(archive).order,
+                ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini", "notes.txt"));
+    EXPECT_TRUE(app.IsCommandEnabled(ID_EDIT_UNDO));
+    ASSERT_TRUE(app.IsCommandEnabled(ID_EDIT_REDO));
+    app.TypeKeys({VK_CONTROL, 'Y'});
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\ini\\game.ini", "notes.txt"));
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+
+    // Back past the save: the rename undone differs from the file, which has it.
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor") << "at the saved file again";
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    EXPECT_EQ(ChangeOf("readme.txt"), "Renamed");
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+    EXPECT_FALSE(app.IsCommandEnabled(ID_EDIT_UNDO));
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    EXPECT_THAT(ReadArchiveOnDisk(archive).entries,
+                UnorderedElementsAre(Pair("data\\art\\a.tga", std::string(1000, 'A')),
+                                     Pair("data\\art\\b.tga", std::string(500, 'B')),
+                                     Pair("data\\ini\\game.ini", "[game]\nlevel=1\n"), Pair("readme.txt", "hello")));
+    CloseExpectingCleanExit();
+}
+
 }  // namespace

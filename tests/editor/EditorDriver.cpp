@@ -84,7 +84,7 @@ void EditorProgram::TypeKeys(const std::vector<WORD>& down)
         WaitIdle();
         desktop::TypeKeys({VK_CONTROL, 'F'});
         const ULONGLONG until = GetTickCount64() + 3000;
-        while (!(handled = FocusOf(m_main) == filter) && GetTickCount64() < until)
+        while (!(handled = FocusOf(m_main) == filter) && GetTickCount64() < until && IsCommandEnabled(ID_FILE_OPEN))
             Sleep(20);
     }
     if (!handled)

@@ -94,11 +94,14 @@ std::string Describe(const EditorEntry& e)
            (e.sourcePath.empty() ? "" : " from " + e.sourcePath) + (e.live ? "" : " gone");
 }
 
+// The archive on disk as the table holds it, its first OriginalCount() slots; a slot after
+// them (kept after a save for the steps that bring it back) must be gone.
 std::vector<std::string> Described(const CEntryTable& table)
 {
     std::vector<std::string> lines;
     for (size_t slot = 0; slot < table.SlotCount(); ++slot)
-        lines.push_back(Describe(table.Slot(slot)));
+        if (slot < table.OriginalCount() || table.Slot(slot).live)
+            lines.push_back((slot < table.OriginalCount() ? "" : "beyond the archive: ") + Describe(table.Slot(slot)));
     return lines;
 }
 
