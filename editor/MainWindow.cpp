@@ -7,6 +7,8 @@
 #include "editor/Resource.h"
 #include "editor/RoutedWindow.h"
 
+#include "TarnquilVersion.h"
+
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -410,9 +412,10 @@ void CMainWindow::OnCommand(UINT id)
         m_settings.Save();
         break;
     case ID_HELP_ABOUT:
+        // The version the build gives the program's version record too.
         EditorMessage(m_hWnd,
-                      "Tarnquil Editor\n\nBrowse and edit BIG archives (\"BIGF\" and \"BIG4\"). "
-                      "Every change waits for Save.",
+                      "Tarnquil Editor " TARNQUIL_VERSION_TEXT "\n\nBrowse and edit BIG archives (\"BIGF\" and "
+                      "\"BIG4\"). Every change waits for Save.",
                       MB_OK | MB_ICONINFORMATION);
         break;
     }
