@@ -40,22 +40,18 @@ void CEntryTable::Restart(ArchiveFormat format, bool sorted, bool packingKnown)
 void CEntryTable::TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat format, bool sorted,
                             bool packingKnown)
 {
-    // Where each slot goes: a saved one to its entry's index in the saved archive; any other
-    // (deleted, or added and undone) after them, still gone, for the steps that bring it back.
-    // Without the packing known the steps go: marks found later would not reach them.
+    // Where each slot goes: a saved one to its entry's index in the saved archive; one that a
+    // step kept brings back (deleted, or added and undone) after them, still gone; any other
+    // nowhere. Without the packing known the steps go: marks found later would not reach them.
     constexpr size_t kNowhere = SIZE_MAX;
     std::vector<size_t> goesTo(m_slots.size(), kNowhere);
     for (size_t i = 0; i < saved.size(); ++i)
         goesTo[saved[i].slot] = i;
     size_t slotCount = saved.size();
-    if (packingKnown)
-        for (size_t& to : goesTo)
-            if (to == kNowhere)
-                to = slotCount++;
     std::vector<RecordedStep> steps;
     size_t done = 0;
     if (packingKnown)
-        KeepStepsAcross(saved, goesTo, steps, done);
+        KeepStepsAcross(saved, goesTo, slotCount, steps, done);
 
     // Each entry goes to its new place by swaps along the cycles of the move, so the slots'
     // own memory holds the new table: no new block as large as the index, and no name copied.
@@ -90,8 +86,8 @@ void CEntryTable::TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat 
 // whose bytes lay only in the archive that was (an entry deleted or replaced, then saved)
 // cannot be brought back: its step goes, and with it every step beyond it from where the
 // history stands (older ones for undo, newer ones for redo).
-void CEntryTable::KeepStepsAcross(const std::vector<SavedPlace>& saved, const std::vector<size_t>& goesTo,
-                                  std::vector<RecordedStep>& steps, size_t& done) const
+void CEntryTable::KeepStepsAcross(const std::vector<SavedPlace>& saved, std::vector<size_t>& goesTo,
+                                  size_t& slotCount, std::vector<RecordedStep>& steps, size_t& done) const
 {
     // For each entry of the archive that was, the saved entry holding its bytes as they were.
     constexpr size_t kNowhere = SIZE_MAX;
@@ -124,7 +120,6 @@ void CEntryTable::KeepStepsAcross(const std::vector<SavedPlace>& saved, const st
     for (size_t i = 0; i < steps.size(); ++i) {
         bool whole = true;
         for (SlotChange& change : steps[i].changes) {
-            change.slot = goesTo[change.slot];
             whole = retell(change.before) && whole;
             whole = retell(change.after) && whole;
         }
@@ -138,6 +133,14 @@ void CEntryTable::KeepStepsAcross(const std::vector<SavedPlace>& saved, const st
     steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(last), steps.end());
     steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(first));
     done = m_nDone - first;
+    // The slots the kept steps touch that the saved archive does not hold come after its own.
+    for (RecordedStep& step : steps) {
+        for (SlotChange& change : step.changes) {
+            if (goesTo[change.slot] == kNowhere)
+                goesTo[change.slot] = slotCount++;
+            change.slot = goesTo[change.slot];
+        }
+    }
 }
 
 void CEntryTable::MarkPacked(int32_t origin, uint32_t unpackedSize)

@@ -135,7 +135,7 @@ private:
         std::vector<SlotChange> changes;
     };
     void Put(size_t slot, const EditorEntry& state);
-    void KeepStepsAcross(const std::vector<SavedPlace>& saved, const std::vector<size_t>& goesTo,
+    void KeepStepsAcross(const std::vector<SavedPlace>& saved, std::vector<size_t>& goesTo, size_t& slotCount,
                          std::vector<RecordedStep>& steps, size_t& done) const;
     void Restart(ArchiveFormat format, bool sorted, bool packingKnown);
 
