@@ -68,7 +68,11 @@ void EditorProgram::PressKey(int controlId, UINT virtualKey)
 
 void EditorProgram::TypeKeys(const std::vector<WORD>& down)
 {
-    SetForegroundWindow(m_main);
+    // Typed keys go to the window in front, whichever program's it is.
+    WaitUntil([&] {
+        SetForegroundWindow(m_main);
+        return GetForegroundWindow() == m_main;
+    }, kDefaultTimeoutMs, "the editor's window in front");
     desktop::Sync(m_main);
     const HWND before = FocusOf(m_main);
     const HWND filter = Item(IDC_FILTER);
