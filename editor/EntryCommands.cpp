@@ -6,6 +6,7 @@
 
 #include "editor/EntryDragSource.h"
 #include "editor/FileChoosers.h"
+#include "editor/ProgramNames.h"
 #include "editor/Questions.h"
 
 #include <windowsx.h>
@@ -82,6 +83,22 @@ void CMainWindow::OnOpenEntry(bool chooseProgram)
         return;
     const size_t slot = m_view.SlotAt(static_cast<size_t>(row));
     const EditorEntry entry = m_table.Slot(slot);  // a copy: a take-back may come during the dialogs below
+
+    // Opened, a program runs: asked first, No the default; nothing is written before Yes.
+    // Open With hands the file to the program chosen, which runs nothing of it.
+    const std::string programKind = chooseProgram ? std::string() : ProgramExtensionOf(entry.name);
+    if (!programKind.empty()) {
+        const int answer = EditorMessage(
+            m_hWnd,
+            "\"" + entry.name + "\" is a program (" + programKind +
+                "): opening it would run it on this computer, with your rights.\n\nRun it? Choose No to look "
+                "at its bytes in the preview pane instead.",
+            MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+        if (answer == IDNO)
+            PreviewAtLine(0);  // the pane shown, with the selected entry
+        if (answer != IDYES)
+            return;
+    }
 
     // Opened before, and the file still shows the entry: the same file again.
     std::string path;

@@ -40,12 +40,21 @@ void CEntryTable::Restart(ArchiveFormat format, bool sorted, bool packingKnown)
 void CEntryTable::TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat format, bool sorted,
                             bool packingKnown)
 {
-    // Each entry goes to its new place by swaps along the cycles of the move, so the slots'
-    // own memory holds the new table: no new block as large as the index, and no name copied.
+    // Where each slot goes: a saved one to its entry's index in the saved archive; one that a
+    // step kept brings back (deleted, or added and undone) after them, still gone; any other
+    // nowhere. Without the packing known the steps go: marks found later would not reach them.
     constexpr size_t kNowhere = SIZE_MAX;
     std::vector<size_t> goesTo(m_slots.size(), kNowhere);
     for (size_t i = 0; i < saved.size(); ++i)
         goesTo[saved[i].slot] = i;
+    size_t slotCount = saved.size();
+    std::vector<RecordedStep> steps;
+    size_t done = 0;
+    if (packingKnown)
+        KeepStepsAcross(saved, goesTo, slotCount, steps, done);
+
+    // Each entry goes to its new place by swaps along the cycles of the move, so the slots'
+    // own memory holds the new table: no new block as large as the index, and no name copied.
     for (size_t at = 0; at < m_slots.size(); ++at) {
         while (goesTo[at] != kNowhere && goesTo[at] != at) {
             const size_t to = goesTo[at];
@@ -53,7 +62,7 @@ void CEntryTable::TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat 
             std::swap(goesTo[at], goesTo[to]);
         }
     }
-    m_slots.resize(saved.size());
+    m_slots.resize(slotCount);
     for (size_t i = 0; i < saved.size(); ++i) {
         EditorEntry& entry = m_slots[i];
         entry.origin = static_cast<int32_t>(i);
@@ -64,7 +73,74 @@ void CEntryTable::TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat 
         entry.sourcePath.clear();
         entry.live = true;
     }
+    for (size_t i = saved.size(); i < slotCount; ++i)
+        m_slots[i].origin = -1;  // gone: its bytes, if it had any on disk, are not in the saved archive
     Restart(format, sorted, packingKnown);
+    m_nOriginalCount = m_nLive = saved.size();
+    m_steps = std::move(steps);
+    m_nDone = m_nSavedAt = done;
+}
+
+// The steps told against the archive that was on disk, told again against the saved one:
+// their slots where `goesTo` puts them, their entries' bytes where the save put them. A state
+// whose bytes lay only in the archive that was (an entry deleted or replaced, then saved)
+// cannot be brought back: its step goes, and with it every step beyond it from where the
+// history stands (older ones for undo, newer ones for redo).
+void CEntryTable::KeepStepsAcross(const std::vector<SavedPlace>& saved, std::vector<size_t>& goesTo,
+                                  size_t& slotCount, std::vector<RecordedStep>& steps, size_t& done) const
+{
+    // For each entry of the archive that was, the saved entry holding its bytes as they were.
+    constexpr size_t kNowhere = SIZE_MAX;
+    std::vector<size_t> nowAt(m_nOriginalCount, kNowhere);
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const EditorEntry& entry = m_slots[saved[i].slot];
+        if (entry.origin >= 0 && entry.sourcePath.empty())
+            nowAt[static_cast<size_t>(entry.origin)] = i;
+    }
+    const auto retell = [&](EditorEntry& state) {
+        if (state.origin < 0)
+            return true;
+        const size_t at = static_cast<size_t>(state.origin) < nowAt.size() ? nowAt[static_cast<size_t>(state.origin)]
+                                                                           : kNowhere;
+        if (at == kNowhere) {
+            state.origin = -1;
+            return !state.live || !state.sourcePath.empty();
+        }
+        state.origin = static_cast<int32_t>(at);
+        if (state.sourcePath.empty()) {
+            state.offset = saved[at].offset;
+            state.storedSize = saved[at].storedSize;
+            if (state.compressed == saved[at].compressed)
+                state.size = saved[at].size;
+        }
+        return true;
+    };
+    size_t first = 0, last = m_steps.size();  // the steps kept: [first, last)
+    steps = m_steps;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        bool whole = true;
+        for (SlotChange& change : steps[i].changes) {
+            whole = retell(change.before) && whole;
+            whole = retell(change.after) && whole;
+        }
+        if (whole)
+            continue;
+        if (i < m_nDone)
+            first = i + 1;
+        else
+            last = std::min(last, i);
+    }
+    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(last), steps.end());
+    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(first));
+    done = m_nDone - first;
+    // The slots the kept steps touch that the saved archive does not hold come after its own.
+    for (RecordedStep& step : steps) {
+        for (SlotChange& change : step.changes) {
+            if (goesTo[change.slot] == kNowhere)
+                goesTo[change.slot] = slotCount++;
+            change.slot = goesTo[change.slot];
+        }
+    }
 }
 
 void CEntryTable::MarkPacked(int32_t origin, uint32_t unpackedSize)

@@ -65,9 +65,11 @@ public:
               bool packingKnown = false);
 
     // Takes the archive a save wrote from this table as the archive on disk: its entry i is the
-    // live slot `saved[i].slot`, under that slot's name, stored as `saved[i]` says. The same
-    // as Load of a fresh read of it, without a second copy of every entry: the entries move
-    // into their new places.
+    // live slot `saved[i].slot`, under that slot's name, stored as `saved[i]` says. Its live
+    // slots are those of Load of a fresh read of it, without a second copy of every entry: the
+    // entries move into their new places. The steps stay, to be undone and redone past the
+    // save, with the slots gone that they bring back (after the live ones); only a step that
+    // would need bytes the saved archive no longer holds is dropped, with those beyond it.
     void TakeSaved(const std::vector<SavedPlace>& saved, ArchiveFormat format, bool sorted,
                    bool packingKnown);
 
@@ -133,6 +135,8 @@ private:
         std::vector<SlotChange> changes;
     };
     void Put(size_t slot, const EditorEntry& state);
+    void KeepStepsAcross(const std::vector<SavedPlace>& saved, std::vector<size_t>& goesTo, size_t& slotCount,
+                         std::vector<RecordedStep>& steps, size_t& done) const;
     void Restart(ArchiveFormat format, bool sorted, bool packingKnown);
 
     ArchiveFormat m_format = ArchiveFormat::Bigf;

@@ -227,6 +227,11 @@ void CMainWindow::OnSave(bool chooseTarget)
 {
     if (!m_bOpen)
         return;
+    // Nothing to write: the file stays as it is, its bytes and its time alike.
+    if (!chooseTarget && !m_path.empty() && !m_table.Modified()) {
+        m_afterSave = nullptr;
+        return;
+    }
     std::string target = m_path;
     ArchiveFormat format = m_table.Format();
     if (chooseTarget || target.empty()) {
@@ -425,13 +430,18 @@ void CMainWindow::OnWorkProgress()
     if (!m_work)
         return;
     const CWindowCallback::Progress progress = m_work->Callback().Figures();
-    if (m_progress == nullptr || !progress.started)
+    if (m_progress == nullptr)
         return;
-    const uint64_t total = std::max<uint64_t>(progress.totalBytes, 1);
-    const int permille = static_cast<int>(std::min<uint64_t>(progress.doneBytes, total) * 1000 / total);
-    ::SendDlgItemMessageA(m_progress, IDC_PROGRESS_BAR, PBM_SETPOS, permille, 0);
-    const std::string text = std::string(StageText(progress.stage)) + ": " + m_workText.substr(m_workText.find(' ') + 1);
-    ::SetDlgItemTextA(m_progress, IDC_PROGRESS_TEXT, text.c_str());
+    // The stage under way and how far it is; between stages, what the work is.
+    std::string text = m_workText;
+    if (progress.started) {
+        const uint64_t total = std::max<uint64_t>(progress.totalBytes, 1);
+        const int permille = static_cast<int>(std::min<uint64_t>(progress.doneBytes, total) * 1000 / total);
+        ::SendDlgItemMessageA(m_progress, IDC_PROGRESS_BAR, PBM_SETPOS, permille, 0);
+        text = std::string(StageText(progress.stage)) + ": " + m_workText.substr(m_workText.find(' ') + 1);
+    }
+    if (GetWindowTextString(::GetDlgItem(m_progress, IDC_PROGRESS_TEXT)) != text)
+        ::SetDlgItemTextA(m_progress, IDC_PROGRESS_TEXT, text.c_str());
 }
 
 void CMainWindow::OnWorkDone()

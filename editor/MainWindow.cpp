@@ -7,6 +7,8 @@
 #include "editor/Resource.h"
 #include "editor/RoutedWindow.h"
 
+#include "TarnquilVersion.h"
+
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -410,9 +412,10 @@ void CMainWindow::OnCommand(UINT id)
         m_settings.Save();
         break;
     case ID_HELP_ABOUT:
+        // The version the build gives the program's version record too.
         EditorMessage(m_hWnd,
-                      "Tarnquil Editor\n\nBrowse and edit BIG archives (\"BIGF\" and \"BIG4\"). "
-                      "Every change waits for Save.",
+                      "Tarnquil Editor " TARNQUIL_VERSION_TEXT "\n\nBrowse and edit BIG archives (\"BIGF\" and "
+                      "\"BIG4\"). Every change waits for Save.",
                       MB_OK | MB_ICONINFORMATION);
         break;
     }
@@ -432,6 +435,7 @@ LRESULT CMainWindow::OnNotify(NMHDR* header)
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:
             UpdateStatus();
+            UpdateToolbar();
             UpdatePreviewLater();
             return 0;
         case LVN_BEGINLABELEDITA:
@@ -460,6 +464,10 @@ LRESULT CMainWindow::OnNotify(NMHDR* header)
         }
     } else if (header->hwndFrom == m_tree) {
         switch (header->code) {
+        case NM_SETFOCUS:
+        case NM_KILLFOCUS:  // Delete takes the tree's folder while the tree has the focus
+            UpdateToolbar();
+            return 0;
         case TVN_SELCHANGEDA:
             if (!m_bFillingTree) {
                 m_folder = FolderOfTreeItem(reinterpret_cast<NMTREEVIEWA*>(header)->itemNew.hItem);
@@ -648,6 +656,7 @@ void CMainWindow::RebuildRows()
     ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     UpdateStatus();
     UpdateTitle();
+    UpdateToolbar();
     UpdatePreviewLater();
 }
 
@@ -717,34 +726,64 @@ void CMainWindow::UpdateTitle()
         ::SetWindowTextA(m_hWnd, title.c_str());
 }
 
+// Whether command `id` can run now: the one rule that its menu item and its toolbar button
+// both follow. Cheap, since the toolbar asks on every change of the selection.
+bool CMainWindow::CanRun(UINT id) const
+{
+    const bool idle = !m_work || m_bQuietWork;  // a command finishes quiet work first
+    const int selected = ListView_GetSelectedCount(m_list);
+    const bool rows = selected > 0;
+    switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN: return idle;
+    case ID_FILE_SAVE: return idle && m_bOpen && (m_table.Modified() || m_path.empty());
+    case ID_FILE_SAVE_AS:
+    case ID_EDIT_ADD_FILES:
+    case ID_EDIT_ADD_FOLDER:
+    case ID_EDIT_NEW_FOLDER: return idle && m_bOpen;
+    case ID_EDIT_UNDO: return idle && m_table.CanUndo();
+    case ID_EDIT_REDO: return idle && m_table.CanRedo();
+    case ID_EDIT_REPLACE:
+    case ID_EDIT_RENAME: return idle && selected == 1;
+    case ID_EDIT_DELETE: return idle && (rows || (!m_folder.empty() && ::GetFocus() == m_tree));
+    case ID_EDIT_COMPRESS:
+    case ID_EDIT_OPEN_ENTRY:
+    case ID_EDIT_OPEN_WITH: return idle && rows;
+    case ID_EXTRACT_SELECTED: return idle && rows && !m_path.empty();
+    case ID_EXTRACT_FOLDER:
+    case ID_EXTRACT_ALL: return idle && !m_path.empty();
+    case ID_EDIT_SEARCH: return m_bOpen;
+    }
+    return true;
+}
+
+// The toolbar follows the window's state as it changes, not only when a menu opens: a button
+// is set only when its state differs, so a selection of many rows costs no redraws.
+void CMainWindow::UpdateToolbar()
+{
+    if (m_toolbar == nullptr || m_list == nullptr)
+        return;
+    for (const ToolButton& tool : kToolButtons) {
+        if (tool.text == nullptr)
+            continue;
+        const bool on = CanRun(tool.command);
+        if ((::SendMessageA(m_toolbar, TB_ISBUTTONENABLED, tool.command, 0) != 0) != on)
+            ::SendMessageA(m_toolbar, TB_ENABLEBUTTON, tool.command, MAKELPARAM(on ? TRUE : FALSE, 0));
+    }
+}
+
 void CMainWindow::UpdateMenus()
 {
-    HMENU menu = ::GetMenu(m_hWnd);
-    const bool idle = !m_work || m_bQuietWork;  // a command finishes quiet work first
-    const bool rows = ListView_GetSelectedCount(m_list) > 0;
-    const auto enable = [&](UINT id, bool on) {
-        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-        ::SendMessageA(m_toolbar, TB_ENABLEBUTTON, id, MAKELPARAM(on ? TRUE : FALSE, 0));
+    static const UINT kRuled[] = {
+        ID_FILE_NEW,        ID_FILE_OPEN,         ID_FILE_SAVE,       ID_FILE_SAVE_AS,     ID_EDIT_UNDO,
+        ID_EDIT_REDO,       ID_EDIT_ADD_FILES,    ID_EDIT_ADD_FOLDER, ID_EDIT_REPLACE,     ID_EDIT_DELETE,
+        ID_EDIT_RENAME,     ID_EDIT_NEW_FOLDER,   ID_EDIT_COMPRESS,   ID_EXTRACT_SELECTED, ID_EXTRACT_FOLDER,
+        ID_EXTRACT_ALL,     ID_EDIT_SEARCH,       ID_EDIT_OPEN_ENTRY, ID_EDIT_OPEN_WITH,
     };
-    enable(ID_FILE_NEW, idle);
-    enable(ID_FILE_OPEN, idle);
-    enable(ID_FILE_SAVE, idle && m_bOpen);
-    enable(ID_FILE_SAVE_AS, idle && m_bOpen);
-    enable(ID_EDIT_UNDO, idle && m_table.CanUndo());
-    enable(ID_EDIT_REDO, idle && m_table.CanRedo());
-    enable(ID_EDIT_ADD_FILES, idle && m_bOpen);
-    enable(ID_EDIT_ADD_FOLDER, idle && m_bOpen);
-    enable(ID_EDIT_REPLACE, idle && ListView_GetSelectedCount(m_list) == 1);
-    enable(ID_EDIT_DELETE, idle && (rows || (!m_folder.empty() && ::GetFocus() == m_tree)));
-    enable(ID_EDIT_RENAME, idle && ListView_GetSelectedCount(m_list) == 1);
-    enable(ID_EDIT_NEW_FOLDER, idle && m_bOpen);
-    enable(ID_EDIT_COMPRESS, idle && rows);
-    enable(ID_EXTRACT_SELECTED, idle && rows && !m_path.empty());
-    enable(ID_EXTRACT_FOLDER, idle && !m_path.empty());
-    enable(ID_EXTRACT_ALL, idle && !m_path.empty());
-    enable(ID_EDIT_SEARCH, m_bOpen);
-    enable(ID_EDIT_OPEN_ENTRY, idle && rows);
-    enable(ID_EDIT_OPEN_WITH, idle && rows);
+    HMENU menu = ::GetMenu(m_hWnd);
+    for (const UINT id : kRuled)
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (CanRun(id) ? MF_ENABLED : MF_GRAYED));
+    UpdateToolbar();
     ::CheckMenuItem(menu, ID_EXTRACT_UNPACK,
                     MF_BYCOMMAND | (m_settings.unpackOnExtract ? MF_CHECKED : MF_UNCHECKED));
     const std::vector<size_t> selected = SelectedSlots();

@@ -62,7 +62,9 @@ private:
     void OnContextMenu(HWND control, POINT at);
     void OnColumnClick(int column);
     void FillCell(NMLVDISPINFOA* info);
+    bool CanRun(UINT id) const;
     void UpdateMenus();
+    void UpdateToolbar();
     void UpdateTitle();
     void UpdateStatus();
     void UpdateRecentMenu();

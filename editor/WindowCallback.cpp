@@ -12,6 +12,16 @@ void CWindowCallback::OnStageBegin(OperationStage stage, uint64_t totalBytes, ui
     Notify();
 }
 
+// Between two stages no stage's name is true: the window says what the work as a whole is.
+void CWindowCallback::OnStageEnd(OperationStage)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_progress.started = false;
+    }
+    Notify();
+}
+
 void CWindowCallback::OnProgress(uint64_t doneBytes, uint64_t)
 {
     {

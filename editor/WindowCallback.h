@@ -22,6 +22,7 @@ public:
     explicit CWindowCallback(HWND window) : m_hWnd(window) {}
 
     void OnStageBegin(OperationStage stage, uint64_t totalBytes, uint64_t totalEntries) override;
+    void OnStageEnd(OperationStage stage) override;
     void OnProgress(uint64_t doneBytes, uint64_t doneEntries) override;
     void OnEntry(const EntryOutcome& outcome) override;
     void OnMessage(MessageKind kind, const std::string& text) override;
@@ -34,7 +35,7 @@ public:
     {
         OperationStage stage = OperationStage::Writing;
         uint64_t doneBytes = 0, totalBytes = 0;
-        bool started = false;
+        bool started = false;  // a stage is under way
     };
     // Read when WM_WORK_PROGRESS arrives; the next report may post again.
     Progress Figures() const;

@@ -82,6 +82,9 @@ OperationStatus CSourcePacker::Pack(IOperationCallback& callback, const std::vec
             ++totalFiles;
         }
     }
+    // Nothing to pack is no stage: a front end would say it compresses while it does not.
+    if (totalFiles == 0)
+        return OperationStatus::Done;
     uint64_t kept = 0;
     CProgressTracker progress(callback, OperationStage::Packing, totalBytes, totalFiles);
     for (size_t i = 0; i < m_files.size(); ++i) {

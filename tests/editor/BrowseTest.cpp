@@ -8,10 +8,30 @@
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
 
 namespace {
 
-class BrowseTest : public EditorTest {};
+class BrowseTest : public EditorTest {
+protected:
+    // The toolbar buttons that change with the archive, the selection and the history, as
+    // their own states say which are enabled (no menu is opened, which would set them too).
+    std::vector<std::string> EnabledButtons()
+    {
+        const std::pair<UINT, const char*> buttons[] = {{ID_FILE_SAVE, "Save"},
+                                                        {ID_EDIT_DELETE, "Delete"},
+                                                        {ID_EDIT_UNDO, "Undo"},
+                                                        {ID_EDIT_REDO, "Redo"},
+                                                        {ID_EXTRACT_SELECTED, "Extract"}};
+        std::vector<std::string> enabled;
+        for (const auto& [id, name] : buttons)
+            if (App().IsCommandEnabled(id))
+                enabled.push_back(name);
+        return enabled;
+    }
+};
 
 TEST_F(BrowseTest, CommandLineOpensTheArchiveWithItsFoldersColumnsAndStatus)
 {
@@ -126,6 +146,89 @@ TEST_F(BrowseTest, FileOpenAndADropOpenArchivesOfEitherSignature)
     EXPECT_EQ(app.Title(), "second.big - Tarnquil Editor");
     EXPECT_THAT(app.Names(), ElementsAre("maps\\one.map"));
     EXPECT_EQ(app.StatusPart(2), "BIG4");
+    CloseExpectingCleanExit();
+}
+
+// Each step as a user takes it, and the buttons read straight after: a selection made or
+// cleared, an edit, an undo.
+TEST_F(BrowseTest, ToolbarButtonsFollowTheArchiveTheSelectionAndTheHistoryAtOnce)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    desktop::EditorProgram& app = Launch();
+    EXPECT_THAT(EnabledButtons(), ElementsAre()) << "no archive open";
+    EXPECT_TRUE(app.IsCommandEnabled(ID_FILE_OPEN));
+
+    app.OpenByMenu(archive);
+    EXPECT_THAT(EnabledButtons(), ElementsAre()) << "open, nothing selected, nothing changed";
+    app.SelectNames({"readme.txt"});
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Delete", "Extract")) << "one entry selected";
+    app.SelectNames({"data\\art\\a.tga", "data\\art\\b.tga"});
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Delete", "Extract")) << "two entries selected";
+    app.SelectNames({});
+    EXPECT_THAT(EnabledButtons(), ElementsAre()) << "the selection cleared";
+
+    app.SelectNames({"readme.txt"});
+    app.RenameFocused("notes.txt");
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Save", "Delete", "Undo", "Extract")) << "renamed";
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini", "readme.txt"));
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    EXPECT_THAT(EnabledButtons(), ElementsAre("Delete", "Redo", "Extract")) << "undone to the archive on disk";
+    CloseExpectingCleanExit();
+}
+
+// The name of an accelerator's key as a menu shows it after the tab: "Ctrl+Shift+F", "F5".
+std::string KeyName(const ACCEL& key)
+{
+    std::string name = std::string(key.fVirt & FCONTROL ? "Ctrl+" : "") + (key.fVirt & FSHIFT ? "Shift+" : "");
+    if (key.key >= VK_F1 && key.key <= VK_F24)
+        return name + "F" + std::to_string(key.key - VK_F1 + 1);
+    if (key.key == VK_DELETE)
+        return name + "Del";
+    return name + static_cast<char>(key.key);
+}
+
+// Help > About names the version of the program's version record (the build's one version);
+// each menu item whose command has a key in the accelerator table shows that key after a
+// tab, so the keys stand in one column.
+TEST_F(BrowseTest, AboutNamesTheVersionAndMenuItemsShowTheirKeysAfterATab)
+{
+    desktop::EditorProgram& app = Launch();
+    char exe[MAX_PATH] = "";
+    DWORD length = sizeof(exe);
+    ASSERT_TRUE(QueryFullProcessImageNameA(app.Process().Handle(), 0, exe, &length));
+    DWORD unused = 0;
+    std::vector<char> record(GetFileVersionInfoSizeA(exe, &unused));
+    ASSERT_FALSE(record.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(exe, 0, static_cast<DWORD>(record.size()), record.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &size));
+    const std::string version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionLS));
+    app.CommandWithoutWaiting(ID_HELP_ABOUT);
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Tarnquil Editor " + version));
+
+    HMODULE program = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    HMENU menu = LoadMenuA(program, MAKEINTRESOURCEA(IDR_EDITOR));
+    HACCEL table = LoadAcceleratorsA(program, MAKEINTRESOURCEA(IDR_EDITOR));
+    std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTableA(table, nullptr, 0)));
+    CopyAcceleratorTableA(table, keys.data(), static_cast<int>(keys.size()));
+    DestroyAcceleratorTable(table);
+    std::vector<UINT> shown;
+    for (const ACCEL& key : keys) {
+        char text[128] = "";
+        if (GetMenuStringA(menu, key.cmd, text, sizeof(text), MF_BYCOMMAND) <= 0)
+            continue;  // a key of its own, with no menu item
+        EXPECT_THAT(text, EndsWith("\t" + KeyName(key))) << key.cmd;
+        shown.push_back(key.cmd);
+    }
+    EXPECT_THAT(shown, IsSupersetOf({ID_FILE_SAVE, ID_EDIT_DELETE, ID_VIEW_REFRESH, ID_EDIT_SEARCH}));
+    DestroyMenu(menu);
+    FreeLibrary(program);
     CloseExpectingCleanExit();
 }
 

@@ -273,4 +273,87 @@ TEST_F(EditTest, NewArchiveTakesDroppedFilesAndIsSavedWhereChosen)
     EXPECT_THAT(saved.entries, UnorderedElementsAre(Pair("one.txt", "one")));
 }
 
+// Ctrl+S with nothing to write leaves the file alone: the test dates it back a year first,
+// so a rewrite within the same second shows as well.
+TEST_F(EditTest, CtrlSWithNothingChangedWritesNothing)
+{
+    struct Case {
+        const char* what;
+        bool renameAndUndo;
+    };
+    for (const Case& step : {Case{"just opened", false}, Case{"renamed, then undone", true}}) {
+        SCOPED_TRACE(step.what);
+        const std::string archive = WriteArchive(SampleArchive(), std::string(step.renameAndUndo ? "b" : "a") + ".big");
+        const FILETIME dated{0x12345600u, 0x01d00000u};  // early 2015
+        {
+            HANDLE file = CreateFileA(archive.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &dated));
+            CloseHandle(file);
+        }
+        desktop::EditorProgram& app = LaunchOn(archive);
+        app.SelectNames({"readme.txt"});
+        if (step.renameAndUndo) {
+            app.RenameFocused("notes.txt");
+            app.TypeKeys({VK_CONTROL, 'Z'});
+            ASSERT_EQ(ChangeOf("readme.txt"), "");
+        }
+        app.TypeKeys({VK_CONTROL, 'S'});
+        app.WaitIdle();
+        EXPECT_TRUE(ReadWholeFile(archive) == SampleArchive().String()) << "the bytes the test wrote";
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExA(archive.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, dated.dwLowDateTime);
+        EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, dated.dwHighDateTime);
+        EXPECT_FALSE(app.IsCommandEnabled(ID_FILE_SAVE)) << "nothing to save";
+        CloseExpectingCleanExit();
+    }
+}
+
+// The history goes on past Save: what was undone before it can be redone after, and an undo
+// past it makes the archive differ from the saved file again, as Save then writes.
+TEST_F(EditTest, UndoAndRedoGoOnAcrossSaves)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    desktop::EditorProgram& app = LaunchOn(archive);
+    app.SelectNames({"readme.txt"});
+    app.RenameFocused("notes.txt");
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    ASSERT_TRUE(app.IsCommandEnabled(ID_EDIT_REDO));
+    app.TypeKeys({VK_CONTROL, 'Y'});
+    EXPECT_EQ(ChangeOf("notes.txt"), "Renamed");
+
+    // A delete, undone; the save writes the rename, and the delete is still there to redo.
+    app.SelectNames({"data\\art\\b.tga"});
+    app.PressKey(IDC_ENTRIES, VK_DELETE);
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    EXPECT_THAT(ReadArchiveOnDisk(archive).order,
+                ElementsAre("data\\art\\a.tga", "data\\art\\b.tga", "data\\ini\\game.ini", "notes.txt"));
+    EXPECT_TRUE(app.IsCommandEnabled(ID_EDIT_UNDO));
+    ASSERT_TRUE(app.IsCommandEnabled(ID_EDIT_REDO));
+    app.TypeKeys({VK_CONTROL, 'Y'});
+    EXPECT_THAT(app.Names(), ElementsAre("data\\art\\a.tga", "data\\ini\\game.ini", "notes.txt"));
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+
+    // Back past the save: the rename undone differs from the file, which has it.
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor") << "at the saved file again";
+    app.TypeKeys({VK_CONTROL, 'Z'});
+    EXPECT_EQ(ChangeOf("readme.txt"), "Renamed");
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
+    EXPECT_FALSE(app.IsCommandEnabled(ID_EDIT_UNDO));
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    EXPECT_THAT(ReadArchiveOnDisk(archive).entries,
+                UnorderedElementsAre(Pair("data\\art\\a.tga", std::string(1000, 'A')),
+                                     Pair("data\\art\\b.tga", std::string(500, 'B')),
+                                     Pair("data\\ini\\game.ini", "[game]\nlevel=1\n"), Pair("readme.txt", "hello")));
+    CloseExpectingCleanExit();
+}
+
 }  // namespace

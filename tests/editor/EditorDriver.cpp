@@ -66,6 +66,39 @@ void EditorProgram::PressKey(int controlId, UINT virtualKey)
     WaitForPostedInput();
 }
 
+void EditorProgram::TypeKeys(const std::vector<WORD>& down)
+{
+    // Typed keys go to the window in front, whichever program's it is.
+    WaitUntil([&] {
+        SetForegroundWindow(m_main);
+        return GetForegroundWindow() == m_main;
+    }, kDefaultTimeoutMs, "the editor's window in front");
+    desktop::Sync(m_main);
+    const HWND before = FocusOf(m_main);
+    const HWND filter = Item(IDC_FILTER);
+    if (before == filter)
+        throw DesktopDriverError("keys typed into the filter box would edit its text");
+    desktop::TypeKeys(down);
+    // Typed input is taken after posted messages, in the order it was typed: Ctrl+F typed
+    // behind the keys moves the focus to the filter box once they are handled. While work the
+    // keys started runs, the window takes no command: then Ctrl+F is typed again once the work
+    // is over. Tab goes round the panes back to where the focus was.
+    bool handled = false;
+    for (int tries = 0; tries < 3 && !handled; ++tries) {
+        WaitIdle();
+        desktop::TypeKeys({VK_CONTROL, 'F'});
+        const ULONGLONG until = GetTickCount64() + 3000;
+        while (!(handled = FocusOf(m_main) == filter) && GetTickCount64() < until && IsCommandEnabled(ID_FILE_OPEN))
+            Sleep(20);
+    }
+    if (!handled)
+        throw DesktopDriverError("the typed keys were not handled");
+    for (int i = 0; i < 8 && FocusOf(m_main) != before; ++i) {
+        desktop::PressKeyOnFocus(m_main, VK_TAB);
+        WaitForPostedInput();
+    }
+}
+
 void EditorProgram::WaitForPostedInput() const
 {
     // A sent message is handled before posted ones, and Wine's WaitForInputIdle returns at once

@@ -36,6 +36,9 @@ public:
     // The same for a command that opens a modal window: returns at once.
     void CommandWithoutWaiting(UINT id);
     void PressKey(int controlId, UINT virtualKey);
+    // Keys typed on the keyboard (Ctrl+S: {VK_CONTROL, 'S'}) to the editor brought in front;
+    // returns once the window has handled them, the focus back where it was.
+    void TypeKeys(const std::vector<WORD>& down);
     // Waits until no work runs (the toolbar's Open button is enabled again).
     void WaitIdle(DWORD timeoutMs = kDefaultTimeoutMs) const;
     bool IsCommandEnabled(UINT id) const;

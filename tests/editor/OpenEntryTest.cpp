@@ -4,7 +4,7 @@
 // undoes and saves like any other edit, followed through a rename, refused once the entry is
 // gone; Open With asking for the program where the system has no window to choose one in; the
 // folder emptied when the archive closes, removed when the program ends, and one a killed run
-// left removed by the next.
+// left removed by the next; an entry that would run as a program opened only after Yes.
 
 #include "EditorFixture.h"
 #include "archive/RefPackDecoder.h"
@@ -108,6 +108,19 @@ protected:
         throw std::runtime_error("no row " + name);
     }
     std::string ChangeOf(const std::string& name) { return App().List().Text(RowOf(name), 5); }
+    // The files the editor has written out to be opened, by name, in any run's folder.
+    std::vector<std::string> WrittenOut() const
+    {
+        std::vector<std::string> names;
+        if (!FolderExists(RunsFolder()))
+            return names;
+        for (const std::string& run : FilesIn(RunsFolder()))
+            for (const std::string& opened : FilesIn(RunsFolder() + "\\" + run))
+                if (FolderExists(RunsFolder() + "\\" + run + "\\" + opened))
+                    for (const std::string& file : FilesIn(RunsFolder() + "\\" + run + "\\" + opened))
+                        names.push_back(file);
+        return names;
+    }
     // The editor's question about a file changed in its program, answered with `button`.
     std::string AnswerTakeBack(int button)
     {
@@ -229,6 +242,57 @@ TEST_F(OpenEntryTest, OpenWithTakesTheProgramChosenWhereTheSystemOffersNoChoice)
     EXPECT_EQ(ChangeOf("data\\plain.unknownext"), "Replaced");
     app.CommandWithoutWaiting(ID_FILE_NEW);
     app.Answer(app.WaitForDialogWith(IDC_DONT_SAVE), IDC_DONT_SAVE);
+    CloseExpectingCleanExit();
+}
+
+// Opened, a program would run: the editor asks first, naming the entry, with No the default.
+// No shows its bytes in the pane, Escape does nothing, and neither writes anything out; only
+// Yes opens it as any other entry. Enter, a double click and Edit > Open alike; a name of a
+// program kind whatever its letters or the extensions before its last.
+TEST_F(OpenEntryTest, AnEntryThatWouldRunAsAProgramIsOpenedOnlyAfterYes)
+{
+    const std::string changer = *ReadWholeFile(ProgramBesideThisOne("FileChanger.exe"));
+    ArchiveBuilder archive = SampleArchive();
+    archive.Add("tools\\Setup.EXE", changer).Add("docs\\readme.txt.exe", "MZ").Add("run.bat", "@exit\r\n");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    enum How { Enter, DoubleClick, OpenCommand };
+    const struct {
+        const char* name;
+        How how;
+        int answer;
+    } cases[] = {{"docs\\readme.txt.exe", Enter, IDCANCEL},     {"run.bat", DoubleClick, IDNO},
+                 {"docs\\readme.txt.exe", OpenCommand, IDNO}, {"tools\\Setup.EXE", Enter, IDYES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " opened by way " + std::to_string(c.how) + ", answered " +
+                     std::to_string(c.answer));
+        app.SelectNames({c.name});
+        if (c.how == Enter)
+            desktop::PressKey(app.Item(IDC_ENTRIES), VK_RETURN);
+        else if (c.how == DoubleClick)
+            app.DoubleClickRow(RowOf(c.name));
+        else
+            app.CommandWithoutWaiting(ID_EDIT_OPEN_ENTRY);
+        const std::optional<SeenMessageBox> box = WaitForMessageBox(app.ProcessId(), desktop::kDefaultTimeoutMs);
+        ASSERT_TRUE(box.has_value()) << "no question";
+        EXPECT_THAT(box->text, HasSubstr("\"" + std::string(c.name) + "\" is a program"));
+        EXPECT_THAT(box->text, HasSubstr("would run it"));
+        HWND no = desktop::ControlOf(box->window, IDNO);
+        EXPECT_EQ(GetWindowLongA(no, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "No is the default button";
+        EXPECT_EQ(desktop::FocusOf(box->window), no) << "so Enter answers No";
+        if (c.answer == IDCANCEL)
+            desktop::PressKey(box->window, VK_ESCAPE);
+        else
+            desktop::PostClick(desktop::ControlOf(box->window, c.answer));
+        desktop::WaitForWindowGone(box->window, desktop::kDefaultTimeoutMs, "the question");
+        app.Sync();
+        if (c.answer == IDNO)
+            app.WaitForPreviewOf(c.name);  // the pane shows it
+        if (c.answer != IDYES) {
+            EXPECT_THAT(WrittenOut(), IsEmpty()) << "nothing written, so nothing run";
+        }
+    }
+    desktop::WaitUntil([&] { return !WrittenOut().empty(); }, desktop::kDefaultTimeoutMs, "the program written out");
+    EXPECT_THAT(WrittenOut(), ElementsAre("Setup.EXE")) << "Yes goes on as for any entry";
     CloseExpectingCleanExit();
 }
 

@@ -150,26 +150,6 @@ TEST_F(SearchTest, FixedTextAndRegexWithCaseOnAndOffFindTheLinesOfEveryEntryDeco
     CloseExpectingCleanExit();
 }
 
-// Keys typed on the keyboard as the system takes them, to the window in front.
-void TypeKeys(const std::vector<WORD>& down)
-{
-    std::vector<INPUT> inputs;
-    for (const WORD key : down) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        inputs.push_back(input);
-    }
-    for (auto key = down.rbegin(); key != down.rend(); ++key) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *key;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 TEST_F(SearchTest, AChosenResultIsPreviewedAtItsLine)
 {
     std::string rows;
@@ -197,7 +177,7 @@ TEST_F(SearchTest, OnlyTheEntriesShownAreSearchedWhenAskedAndEveryOneOtherwise)
     // Ctrl+Shift+F, typed in the window in front.
     SetForegroundWindow(app.MainWindow());
     app.Sync();
-    TypeKeys({VK_CONTROL, VK_SHIFT, 'F'});
+    desktop::TypeKeys({VK_CONTROL, VK_SHIFT, 'F'});
     HWND window = app.WaitForDialogWith(IDC_SEARCH_PATTERN);
     desktop::Sync(window);
 
@@ -209,6 +189,41 @@ TEST_F(SearchTest, OnlyTheEntriesShownAreSearchedWhenAskedAndEveryOneOtherwise)
     EXPECT_EQ(Search(window, choice), "Found 2 lines in 1 entry.") << "the folder and the filter together";
     choice.shownOnly = false;
     EXPECT_EQ(Search(window, choice), "Found 4 lines in 3 entries.");
+    CloseExpectingCleanExit();
+}
+
+// INI files with Windows line ends, stored plain and packed: a found line is shown without the
+// '\r' of its "\r\n", found by fixed text and by a regex anchored at the line's end alike, and
+// the pane shows the entry at that line with its lines whole.
+TEST_F(SearchTest, LinesOfCrlfTextsAreShownWithoutTheirCarriageReturns)
+{
+    const std::string text = "[game]\r\nlevel=1\r\nname=Hero\r\n";
+    const std::vector<uint8_t> stream = EncodeRefPack(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ArchiveBuilder archive;
+    archive.Add("plain.ini", text).Add("packed.ini", std::string(stream.begin(), stream.end()));
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    HWND window = OpenSearchWindow();
+    const SearchChoice choices[] = {{"level=1"}, {"=1$", true}, {"^level=1$", true}};
+    for (const SearchChoice& choice : choices) {
+        SCOPED_TRACE(choice.pattern);
+        EXPECT_EQ(Search(window, choice), "Found 2 lines in 2 entries.");
+        EXPECT_THAT(ResultLines(window), ElementsAre("plain.ini:2:level=1", "packed.ini:2:level=1"));
+    }
+    for (int row = 0; row < 2; ++row) {
+        Results(window).Select(row);
+        desktop::Sync(window);
+        const std::string name = row == 0 ? "plain.ini" : "packed.ini";
+        app.WaitForPreviewOf(name);
+        const std::string shown = desktop::GetText(app.PreviewItem(IDC_PREVIEW_TEXT));
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; at < shown.size(); at = end + 2) {
+            end = shown.find("\r\n", at);
+            if (end == std::string::npos)
+                end = shown.size();
+            lines.push_back(shown.substr(at, end - at));
+        }
+        EXPECT_THAT(lines, ElementsAre("[game]", "level=1", "name=Hero")) << name;
+    }
     CloseExpectingCleanExit();
 }
 

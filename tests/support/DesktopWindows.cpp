@@ -250,6 +250,25 @@ void PressKeyOnFocus(HWND windowOfThread, UINT virtualKey)
     PressKey(focus ? focus : windowOfThread, virtualKey);
 }
 
+void TypeKeys(const std::vector<WORD>& down)
+{
+    std::vector<INPUT> inputs;
+    for (const WORD key : down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        inputs.push_back(input);
+    }
+    for (auto key = down.rbegin(); key != down.rend(); ++key) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *key;
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
 std::vector<uint32_t> ScreenPixels(const RECT& area)
 {
     const int width = area.right - area.left, height = area.bottom - area.top;

@@ -74,6 +74,10 @@ HWND ActiveWindowOf(HWND windowOfThread);
 // go to whichever window has the X focus rather than to the process under test.
 void PressKey(HWND target, UINT virtualKey);
 void PressKeyOnFocus(HWND windowOfThread, UINT virtualKey);
+// Keys typed on the keyboard as the system takes them (SendInput), all pressed in order, then
+// released: for the keys an accelerator reads with Ctrl or Shift held, which a posted key
+// cannot hold. They go to the window in front.
+void TypeKeys(const std::vector<WORD>& down);
 
 // Converts a Unix path to the Windows path Wine shows it under (drive Z:); others unchanged.
 std::string ToWindowsPath(const std::string& path);

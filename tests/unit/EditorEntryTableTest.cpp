@@ -79,6 +79,62 @@ TEST(EditorEntryTableTest, UndoAndRedoWalkTheStepsAndANewStepDropsWhatWasUndone)
     EXPECT_FALSE(table.Modified());
 }
 
+// Deleted, renamed, added; the last two undone; saved. The saved archive holds A.tga and
+// readme.txt at new offsets and b.ini no more: the delete cannot be undone (its bytes are
+// gone), the rename and the add can be redone, each against the saved archive's bytes.
+TEST(EditorEntryTableTest, StepsStayAcrossASaveWhereTheSavedArchiveStillHoldsTheirBytes)
+{
+    CEntryTable table = Sample();
+    const auto commit = [&](size_t slot, const char* label, auto change) {
+        CEntryTable::Step step(table);
+        step.Set(slot, Changed(table, slot, change));
+        step.Commit(label);
+    };
+    commit(0, "delete", [](EditorEntry& e) { e.live = false; });
+    commit(2, "rename", [](EditorEntry& e) { e.name = "notes.txt"; });
+    {
+        CEntryTable::Step step(table);
+        EditorEntry added = Entry("new.txt", 5, -1);
+        added.sourcePath = "C:\\in\\new.txt";
+        step.Append(added);
+        step.Commit("add");
+    }
+    table.Undo();
+    table.Undo();
+    ASSERT_TRUE(table.Modified());
+
+    // As the save lays it out: slot 1 first at 100, slot 2 at 110.
+    SavedPlace a{1, 100, 10, 10, false}, readme{2, 110, 20, 20, false};
+    table.TakeSaved({a, readme}, ArchiveFormat::Bigf, true, true);
+    EXPECT_FALSE(table.Modified());
+    EXPECT_EQ(table.OriginalCount(), 2u);
+    EXPECT_EQ(table.LiveCount(), 2u);
+    EXPECT_FALSE(table.CanUndo()) << "the deleted entry's bytes are not in the saved archive";
+    ASSERT_TRUE(table.CanRedo());
+    EXPECT_EQ(table.RedoLabel(), "rename");
+
+    table.Redo();
+    EXPECT_TRUE(table.Modified()) << "renamed against the saved archive";
+    const int64_t notes = table.Find("notes.txt");
+    ASSERT_EQ(notes, 1);
+    EXPECT_EQ(table.ChangeOf(1), EntryChange::Renamed);
+    EXPECT_EQ(table.Slot(1).offset, 110u) << "its bytes where the save put them";
+    EXPECT_EQ(table.Slot(1).origin, 1);
+    table.Redo();
+    const int64_t added = table.Find("new.txt");
+    ASSERT_GE(added, 2);
+    EXPECT_EQ(table.ChangeOf(static_cast<size_t>(added)), EntryChange::Added);
+    EXPECT_EQ(table.LiveCount(), 3u);
+    EXPECT_EQ(table.PendingChanges(), 2u);
+
+    table.Undo();
+    table.Undo();
+    EXPECT_FALSE(table.Modified()) << "undone to the saved archive";
+    EXPECT_EQ(table.Find("readme.txt"), 1);
+    EXPECT_EQ(table.Find("new.txt"), -1);
+    EXPECT_FALSE(table.CanUndo());
+}
+
 TEST(EditorEntryTableTest, AnAbandonedStepLeavesNoTraceAndNothingToUndo)
 {
     CEntryTable table = Sample();

@@ -141,11 +141,15 @@ TEST_F(EditorSaveModelTest, EverySaveHoldsTheEntriesOfTheModel)
         CEntryTable table;
         ReadAsTheWindowDoes(archive, table);
 
+        // The model before each change, for Undo: the history goes on across saves, as far
+        // back as the table can still undo.
+        std::vector<ArchiveModel> before;
         for (size_t save = 0; save < SavesPerSeed(); ++save) {
             std::string done;
-            std::vector<ArchiveModel> before;  // the model before each change, for Undo
             for (uint32_t i = 0, count = 1 + choices.Below(4); i < count; ++i) {
                 std::string what;
+                if (!before.empty() && !table.CanUndo())
+                    before.clear();  // a step whose bytes the last save dropped, and all before it
                 if (!before.empty() && choices.Below(8) == 0) {
                     table.Undo();
                     model = before.back();
@@ -169,9 +173,10 @@ TEST_F(EditorSaveModelTest, EverySaveHoldsTheEntriesOfTheModel)
             ASSERT_TRUE(ImageHoldsModel(Contents(archive), model, failure)) << failure;
             ++saves;
             // As the window goes on after Save; now and then as after opening the file again.
-            if (choices.Below(5) == 0)
+            if (choices.Below(5) == 0) {
                 ReadAsTheWindowDoes(archive, table);
-            else
+                before.clear();
+            } else
                 table.TakeSaved(saved.entries, saved.format, saved.sorted, saved.packingKnown);
         }
     }

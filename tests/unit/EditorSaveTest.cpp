@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -94,11 +95,14 @@ std::string Describe(const EditorEntry& e)
            (e.sourcePath.empty() ? "" : " from " + e.sourcePath) + (e.live ? "" : " gone");
 }
 
+// The archive on disk as the table holds it, its first OriginalCount() slots; a slot after
+// them (kept after a save for the steps that bring it back) must be gone.
 std::vector<std::string> Described(const CEntryTable& table)
 {
     std::vector<std::string> lines;
     for (size_t slot = 0; slot < table.SlotCount(); ++slot)
-        lines.push_back(Describe(table.Slot(slot)));
+        if (slot < table.OriginalCount() || table.Slot(slot).live)
+            lines.push_back((slot < table.OriginalCount() ? "" : "beyond the archive: ") + Describe(table.Slot(slot)));
     return lines;
 }
 
@@ -258,6 +262,38 @@ TEST_F(EditorSaveTest, ATableWhosePackedEntriesWereNeverFoundLeavesThemToBeFound
     ASSERT_EQ(SaveEntries(table, {archive, archive, format}, callback, &saved), OperationStatus::Done)
         << callback.messages;
     EXPECT_FALSE(saved.packingKnown) << "data\\b.ini is packed, and the table never learnt it";
+}
+
+// The window shows the stage a save reports as what it is doing: a save that packs nothing
+// must not say it packs. The same replacement of a plain entry, stored as it is and then
+// stored compressed.
+TEST_F(EditorSaveTest, ASaveReportsAPackingStageOnlyWhenItPacks)
+{
+    class StageLog : public MessageLog
+    {
+    public:
+        void OnStageBegin(OperationStage stage, uint64_t, uint64_t) override { stages.push_back(stage); }
+        std::vector<OperationStage> stages;
+    };
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "stored compressed" : "stored as it is");
+        const std::string archive = Path(compressed ? "packed.big" : "plain.big");
+        Sample().WriteTo(archive);
+        CEntryTable table;
+        ReadAsTheWindowDoes(archive, table);
+        const std::string replacement = WriteFile("a.ini", Repeated("key=value\n", 400));
+        Change(table, "data\\a.ini", [&](EditorEntry& e) {
+            e.sourcePath = replacement;
+            e.size = e.storedSize = 4000;
+            e.compressed = compressed;
+        });
+        StageLog callback;
+        ASSERT_EQ(SaveEntries(table, {archive, archive, table.Format()}, callback), OperationStatus::Done)
+            << callback.messages;
+        EXPECT_EQ(std::count(callback.stages.begin(), callback.stages.end(), OperationStage::Packing),
+                  compressed ? 1 : 0);
+        EXPECT_EQ(std::count(callback.stages.begin(), callback.stages.end(), OperationStage::Writing), 1);
+    }
 }
 
 }  // namespace
