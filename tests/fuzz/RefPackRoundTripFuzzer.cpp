@@ -1,6 +1,7 @@
 // libFuzzer entry point for the RefPack encoder: whatever the bytes, the stream it writes
 // decodes to exactly them, grows the input by no more than the literal runs can, and is the
-// same when written again.
+// same when written again, or written with a watcher, which hears the encoded bytes and the
+// stream's length climb to the whole.
 //
 // The first byte picks the form: even, the rest is the input; odd, the rest is laid out 2 to
 // 5 times (bits 1 and 2), with a byte changed in each and a gap between the copies (some
@@ -27,6 +28,20 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
+
+class CClimbingWatcher : public IRefPackEncodeWatcher
+{
+public:
+    bool OnEncoded(size_t encodedBytes, size_t streamBytes) override
+    {
+        Check(encodedBytes >= encoded && streamBytes > stream);
+        encoded = encodedBytes;
+        stream = streamBytes;
+        return true;
+    }
+    size_t encoded = 0;
+    size_t stream = 0;
+};
 
 std::vector<uint8_t> Stretch(size_t copies, const uint8_t* data, size_t size)
 {
@@ -71,5 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(output == input);
     if (input.size() <= kMaxInput)
         Check(EncodeRefPack(input.data(), input.size()) == stream);
+    CClimbingWatcher watcher;
+    Check(EncodeRefPack(input.data(), input.size(), watcher) == stream);
+    Check(watcher.encoded == input.size() && watcher.stream == stream.size());
     return 0;
 }

@@ -1,7 +1,7 @@
 // grep's matcher on any pattern and text: compiling never fails other than by saying why, and
 // the lines the lazy DFA finds (through its substring search, its cache emptied often in a
 // small cache, its fallback) are exactly the lines the NFA simulation matches one by one.
-//   byte 0: bit 0 -F, bit 1 -i, bit 2 a cache of a few states
+//   byte 0: bit 0 -F, bit 1 -i, bit 2 a cache of a few states, bit 3 -w
 //   then the pattern up to the first '\n', then the text.
 #include "engine/LineScanner.h"
 #include "engine/RegexNfa.h"
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PatternSyntax syntax;
     syntax.fixed = (flags & 1) != 0;
     syntax.ignoreCase = (flags & 2) != 0;
+    syntax.wholeWords = (flags & 8) != 0;
     CRegexProgram program;
     std::string error;
     if (!CompileRegex(pattern, syntax, program, error)) {
