@@ -110,8 +110,11 @@ void CMainWindow::AddSources(const std::vector<std::string>& sources, const std:
 void CMainWindow::OnAddFiles()
 {
     std::vector<std::string> paths;
-    if (ChooseFiles(m_hWnd, "Add Files", true, paths))
-        AddSources(paths, m_folder);
+    if (!ChooseFiles(m_hWnd, "Add Files", true, paths))
+        return;
+    std::string folder = m_folder;
+    if (AskForFolderToAddInto(m_hWnd, paths.size(), folder))
+        AddSources(paths, folder);
 }
 
 void CMainWindow::OnAddFolder()

@@ -38,6 +38,10 @@
 #define IDC_PROGRESS_TEXT 1120
 #define IDC_PROGRESS_BAR 1121
 
+// Add Files: the archive's folder the files go into.
+#define IDD_ADD_INTO 203
+#define IDC_ADD_INTO_FOLDER 1130
+
 // Commands: menus, accelerators, toolbar and context menus.
 #define ID_FILE_NEW 40001
 #define ID_FILE_OPEN 40002

@@ -233,6 +233,36 @@ TEST_F(EditTest, SaveAsWritesTheOtherSignatureAndLeavesTheOriginal)
 // A small file dropped on an archive whose first entry lies right after the index: the longer
 // index moves that entry, and the new bytes may go where it was only once it is copied. Read
 // back by the tests' own reader, every entry holds what the test wrote.
+// Add Files asks below which folder of the archive the files go, offering the tree's folder;
+// Cancel there adds nothing.
+TEST_F(EditTest, AddFilesAsksBelowWhichFolderTheFilesGo)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string file = WriteFile("in\\GameData.ini", "[patch]\r\nlevel=2\r\n");
+    desktop::EditorProgram& app = LaunchOn(archive);
+    app.SelectFolder("data\\ini");
+
+    const auto addFile = [&]() {
+        app.CommandWithoutWaiting(ID_EDIT_ADD_FILES);
+        desktop::ChooseFileInDialog(desktop::WaitForFileOpenDialog(app.ProcessId()), file);
+        return app.WaitForDialogWith(IDC_ADD_INTO_FOLDER);
+    };
+    HWND ask = addFile();
+    EXPECT_EQ(desktop::GetText(desktop::ControlOf(ask, IDC_ADD_INTO_FOLDER)), "data\\ini");
+    app.Answer(ask, IDCANCEL);
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor") << "nothing added";
+
+    ask = addFile();
+    desktop::SetText(desktop::ControlOf(ask, IDC_ADD_INTO_FOLDER), "/data/ini/patch/");
+    app.Answer(ask, IDOK);
+    EXPECT_THAT(AnswerBox().text, HasSubstr("Added 1 entry"));
+    Save();
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(archive);
+    ASSERT_EQ(saved.entries.count("data\\ini\\patch\\GameData.ini"), 1u);
+    EXPECT_EQ(saved.entries.at("data\\ini\\patch\\GameData.ini"), "[patch]\r\nlevel=2\r\n");
+    EXPECT_EQ(saved.entries.size(), 5u);
+}
+
 TEST_F(EditTest, ADroppedFileNeverLandsInAnEntryTheLongerIndexMoves)
 {
     std::string first, second;
