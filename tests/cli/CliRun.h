@@ -8,8 +8,9 @@
 struct CliResult
 {
     int status = -1;
-    std::string out;
+    std::string out;     // with "\r\n" read back as "\n" on Windows, as a text stream is
     std::string err;
+    std::string outBytes;  // stdout byte for byte, for output that is a file's bytes
 };
 
 // The program under test, as a path this platform can start.

@@ -60,6 +60,7 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
     CliResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadAll(outPath);
+    result.outBytes = result.out;
     result.err = ReadAll(errPath);
     return result;
 }

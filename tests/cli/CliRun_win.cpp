@@ -11,12 +11,17 @@
 
 namespace {
 
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 // The console streams are text streams on Windows: "\r\n" reads back as "\n" here, so the
 // tests compare the same texts on both platforms.
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string raw = ReadBytes(path);
     std::string text;
     text.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i)
@@ -132,6 +137,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
         CliResult result;
         result.status = static_cast<int>(code);
         result.out = ReadAll(outPath);
+        result.outBytes = ReadBytes(outPath);
         result.err = ReadAll(errPath);
         return result;
     }

@@ -89,7 +89,13 @@ TEST_F(CompressedEntriesTest, ExtractToStandardOutputWritesTheBytesOneAfterAnoth
                        "at byte 5 of the entry: a copy from 1 bytes before the start of the output\n");
     EXPECT_EQ(Run({"extract", "-O", "--stored", "test.hog"}).out, "stored as it is" + kPacked + kBroken);
     EXPECT_EQ(Run({"extract", "-O", "--exact", "test.hog", "PLAIN.TXT"}).status, 1);
-    EXPECT_EQ(NamesIn("."), std::vector<std::string>{"test.hog"});
+
+    // Line ends and a Ctrl-Z come out as they are, on Windows too.
+    ArchiveBuilder text;
+    text.Add("crlf.ini", std::string("a\nb\r\nc\x1a\r", 8));
+    WriteArchive(text, "text.hog");
+    EXPECT_EQ(Run({"extract", "-O", "text.hog"}).outBytes, std::string("a\nb\r\nc\x1a\r", 8));
+    EXPECT_EQ(NamesIn("."), (std::vector<std::string>{"test.hog", "text.hog"}));
 }
 
 TEST_F(CompressedEntriesTest, ExtractUnpacksUnlessAskedForTheStoredBytes)
