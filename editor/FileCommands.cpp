@@ -283,6 +283,7 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
     // No read of the preview may hold the archive open when the save replaces it.
     m_preview.HoldArchiveReads();
     CPreviewPane* preview = &m_preview;
+    m_bSaving = true;
     // The window goes on with what the save wrote, as a read of the saved archive would give it.
     StartWork("Saving " + target, [request, table, saved, preview](CWindowCallback& callback) {
         preview->WaitForArchiveReads();
@@ -294,6 +295,7 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                       CPreviewPane& pane;
                       ~ReleasePreview() { pane.ReleaseArchiveReads(); }
                   } release{m_preview};
+                  m_bSaving = false;
                   std::function<void()> next = std::move(m_afterSave);
                   m_afterSave = nullptr;
                   if (status == OperationStatus::Cancelled) {

@@ -947,9 +947,17 @@ void CMainWindow::RememberLayout()
     m_settings.Save();
 }
 
+// Closing during a save lets it finish and then closes: the user asked to close, not to lose
+// the save they started (Cancel in its window is there for that). A save that fails or is
+// cancelled keeps the window open with its report, the changes still pending. Other work
+// (reading, extracting) is stopped: nothing of the user's is lost by that.
 void CMainWindow::OnClose()
 {
     StopQuietWork();
+    if (m_work && m_bSaving) {
+        m_afterSave = [this] { OnClose(); };
+        return;
+    }
     if (m_work) {
         m_work->Callback().Cancel();
         return;

@@ -162,6 +162,7 @@ private:
     std::string m_workText;
     bool m_bQuietWork = false;
     std::function<void()> m_afterSave;  // what waits for the save in progress
+    bool m_bSaving = false;              // the work in progress is a save
 
     std::unique_ptr<CSearchDialog> m_search;
     CScratchFolder m_scratch;    // entries written out: opened in their programs, dragged

@@ -19,27 +19,34 @@ protected:
         App().SelectNames({App().Names().front()});
         App().PressKey(IDC_ENTRIES, VK_DELETE);
     }
+
+    // Opens `archive`, adds 24 large files to be stored compressed and starts Save; returns its
+    // progress window once it is up. Packing the files is the long part of this save; a stop
+    // is heard between files.
+    HWND StartLongSave(const std::string& archive)
+    {
+        std::string text;
+        for (int i = 0; i < 200000; ++i)
+            text += "row " + std::to_string(i * 7919 % 10007) + ";";
+        for (int i = 0; i < kLongSaveFiles; ++i)
+            WriteFile("in\\big\\part" + std::to_string(i) + ".txt", text);
+        desktop::EditorProgram& app = LaunchOn(archive);
+        app.DropOnFolder({PathIn("in\\big")}, "");
+        AnswerBox();
+        app.SelectNames(app.Names());
+        app.Command(ID_EDIT_COMPRESS);
+        app.Command(ID_FILE_SAVE);
+        return app.WaitForDialogWith(IDC_PROGRESS_BAR, 30000);
+    }
+    static constexpr int kLongSaveFiles = 24;
 };
 
 TEST_F(SafetyTest, CancelDuringALongSaveLeavesTheArchiveAsItWasAndTheChangesPending)
 {
     const std::string archive = WriteArchive(SampleArchive());
     const std::string before = *ReadWholeFile(archive);
-    // Packing many files is the long part of this save; the stop is heard between files.
-    std::vector<std::string> files;
-    std::string text;
-    for (int i = 0; i < 200000; ++i)
-        text += "row " + std::to_string(i * 7919 % 10007) + ";";
-    for (int i = 0; i < 24; ++i)
-        files.push_back(WriteFile("in\\big\\part" + std::to_string(i) + ".txt", text));
-    desktop::EditorProgram& app = LaunchOn(archive);
-    app.DropOnFolder({PathIn("in\\big")}, "");
-    AnswerBox();
-    app.SelectNames(app.Names());
-    app.Command(ID_EDIT_COMPRESS);
-
-    app.Command(ID_FILE_SAVE);
-    HWND progress = app.WaitForDialogWith(IDC_PROGRESS_BAR, 30000);
+    HWND progress = StartLongSave(archive);
+    desktop::EditorProgram& app = App();
     desktop::PostClick(desktop::ControlOf(progress, IDCANCEL));
     EXPECT_THAT(AnswerBox(60000).text, HasSubstr("Save was cancelled"));
     app.WaitIdle();
@@ -48,6 +55,19 @@ TEST_F(SafetyTest, CancelDuringALongSaveLeavesTheArchiveAsItWasAndTheChangesPend
     EXPECT_THAT(FilesIn(Dir()), ::testing::ElementsAre("in", "test.big")) << "no file left beside it";
     EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor");
     EXPECT_EQ(app.List().Count(), 28);
+}
+
+TEST_F(SafetyTest, ClosingDuringASaveLetsTheSaveFinishThenCloses)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    ASSERT_NE(StartLongSave(archive), nullptr);
+    desktop::Post(App().MainWindow(), WM_CLOSE, 0, 0);
+
+    EXPECT_EQ(App().WaitForExit(120000), 0u) << "the window closes once the save is done, asking nothing";
+    const ArchiveOnDisk saved = ReadArchiveOnDisk(archive);
+    EXPECT_EQ(saved.order.size(), 4u + kLongSaveFiles);
+    EXPECT_EQ(saved.entries.at("readme.txt"), "hello");
+    EXPECT_THAT(FilesIn(Dir()), ::testing::ElementsAre("in", "test.big")) << "no file left beside it";
 }
 
 TEST_F(SafetyTest, ClosingWithChangesAsksSaveDontSaveOrCancel)
