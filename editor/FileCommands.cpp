@@ -11,6 +11,7 @@
 #include "engine/ExtractEntries.h"
 #include "engine/OpenedArchive.h"
 #include "framework/FolderBrowser.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -239,6 +240,16 @@ void CMainWindow::OnSave(bool chooseTarget)
             m_afterSave = nullptr;
             return;
         }
+    }
+    // As the command line refuses it: the mark says the file is not to change, even where the
+    // system would let a save replace it (and drop the mark with it).
+    if (platform::IsReadOnlyFile(target)) {
+        EditorMessage(m_hWnd,
+                      target + " is read-only, so Save does not change it.\n\nSave As writes a copy "
+                               "under another name: your changes are kept.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        m_afterSave = nullptr;
+        return;
     }
     if (!m_path.empty() && ChangedOnDisk()) {
         // The kept entries' bytes are no longer where the index read at opening said.

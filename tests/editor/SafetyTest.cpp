@@ -1,6 +1,7 @@
 // What keeps the archive on disk safe: a cancelled save leaves it as it was with the changes
-// still pending, closing with changes asks first, and an archive that another program changed
-// or holds open is noticed before anything is written.
+// still pending, closing during a save lets it finish, closing with changes asks first, and an
+// archive that is read-only, or that another program changed or holds open, is noticed before
+// anything is written.
 
 #include "EditorFixture.h"
 #include "editor/Resource.h"
@@ -68,6 +69,34 @@ TEST_F(SafetyTest, ClosingDuringASaveLetsTheSaveFinishThenCloses)
     EXPECT_EQ(saved.order.size(), 4u + kLongSaveFiles);
     EXPECT_EQ(saved.entries.at("readme.txt"), "hello");
     EXPECT_THAT(FilesIn(Dir()), ::testing::ElementsAre("in", "test.big")) << "no file left beside it";
+}
+
+TEST_F(SafetyTest, SaveOfAReadOnlyArchiveIsRefusedAndSaveAsWritesACopy)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string before = *ReadWholeFile(archive);
+    ASSERT_TRUE(SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_READONLY));
+    desktop::EditorProgram& app = LaunchOn(archive);
+    DeleteFirstRow();
+
+    app.TypeKeysWithoutWaiting({VK_CONTROL, 'S'});
+    const SeenMessageBox refused = AnswerBox();
+    EXPECT_THAT(refused.text, HasSubstr(archive + " is read-only"));
+    EXPECT_THAT(refused.text, HasSubstr("Save As writes a copy"));
+    app.WaitIdle();
+    EXPECT_EQ(ReadWholeFile(archive), before);
+    EXPECT_EQ(GetFileAttributesA(archive.c_str()) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    EXPECT_THAT(FilesIn(Dir()), ::testing::ElementsAre("test.big")) << "nothing written beside it";
+    EXPECT_EQ(app.Title(), "test.big* - Tarnquil Editor") << "the change is kept";
+
+    const std::string copy = PathIn("copy.big");
+    app.CommandWithoutWaiting(ID_FILE_SAVE_AS);
+    desktop::ChooseFileInDialog(desktop::WaitForFileOpenDialog(app.ProcessId()), copy);
+    app.WaitIdle();
+    EXPECT_EQ(app.Title(), "copy.big - Tarnquil Editor");
+    EXPECT_EQ(ReadArchiveOnDisk(copy).order.size(), 3u);
+    EXPECT_EQ(ReadWholeFile(archive), before);
+    SetFileAttributesA(archive.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(SafetyTest, ClosingWithChangesAsksSaveDontSaveOrCancel)
