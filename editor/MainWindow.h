@@ -8,6 +8,7 @@
 #include "editor/PreviewPane.h"
 #include "editor/ScratchFolder.h"
 #include "editor/SearchDialog.h"
+#include "framework/File.h"
 #include "framework/Wnd.h"
 
 #include <windows.h>
@@ -116,6 +117,7 @@ private:
                      const std::vector<uint32_t>* carried = nullptr);
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;
+    void HoldArchive();
 
     // Entries' contents taken out of the archive (EntryCommands.cpp): searched, opened in
     // their own programs and taken back, dragged out.
@@ -156,6 +158,9 @@ private:
     bool m_bFillingTree = false;
     FILETIME m_diskTime{};   // the archive's last write when it was read
     uint64_t m_nDiskSize = 0;
+    // The archive open for reading while it is in the window, others let read it but not write,
+    // rename or delete it; let go only while the editor's own Save replaces it.
+    CFile m_archiveHold;
     std::string m_cell;      // the text handed to the list for one cell
 
     std::unique_ptr<CBackgroundWork> m_work;

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -129,13 +131,22 @@ TEST_F(SafetyTest, ClosingWithChangesAsksSaveDontSaveOrCancel)
 TEST_F(SafetyTest, AnArchiveChangedOnDiskIsNoticedBeforeSaveWhichWritesNothing)
 {
     const std::string archive = WriteArchive(SampleArchive());
+    // Another program has the archive open for writing from before the editor opened it, so
+    // the editor cannot keep writers out, and writes it meanwhile.
+    desktop::ScopedHandle writer(CreateFileA(archive.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer.IsValid());
     desktop::EditorProgram& app = LaunchOn(archive);
     DeleteFirstRow();
-    // Another program writes the archive meanwhile: the editor keeps no handle on it.
     ArchiveBuilder other;
     other.Add("other.txt", "written by another program");
-    other.WriteTo(archive);
-    const std::string theirs = *ReadWholeFile(archive);
+    const std::string theirs = other.String();
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writer.Get(), theirs.data(), static_cast<DWORD>(theirs.size()), &written, nullptr));
+    ASSERT_TRUE(SetEndOfFile(writer.Get()));
+    writer.Reset();
+    ASSERT_EQ(ReadWholeFile(archive), theirs);
 
     app.CommandWithoutWaiting(ID_FILE_SAVE);
     EXPECT_THAT(AnswerBoxWith(IDNO).text, HasSubstr("was changed by another program"));
@@ -148,6 +159,50 @@ TEST_F(SafetyTest, AnArchiveChangedOnDiskIsNoticedBeforeSaveWhichWritesNothing)
     app.WaitIdle();
     EXPECT_THAT(app.Names(), ::testing::ElementsAre("other.txt"));
     EXPECT_EQ(ReadWholeFile(archive), theirs);
+}
+
+// While the archive is open in the editor, another program may read it but not write, rename
+// or delete it; the editor's own Save replaces it and holds it again.
+TEST_F(SafetyTest, AnOpenArchiveIsHeldAgainstWritersAndHeldAgainAfterSave)
+{
+    const std::string archive = WriteArchive(SampleArchive());
+    const std::string moved = PathIn("moved.big");
+    const auto expectHeld = [&](const std::string& when) {
+        const struct {
+            const char* what;
+            std::function<BOOL()> attempt;
+        } refused[] = {
+            {"open for writing", [&] {
+                 desktop::ScopedHandle file(CreateFileA(archive.c_str(), GENERIC_WRITE,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        nullptr, OPEN_EXISTING, 0, nullptr));
+                 return static_cast<BOOL>(file.IsValid());
+             }},
+            {"rename", [&] { return MoveFileA(archive.c_str(), moved.c_str()); }},
+            {"delete", [&] { return DeleteFileA(archive.c_str()); }},
+        };
+        for (const auto& attempt : refused) {
+            SetLastError(0);
+            EXPECT_FALSE(attempt.attempt()) << attempt.what << " " << when;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << attempt.what << " " << when;
+        }
+        desktop::ScopedHandle reader(CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(reader.IsValid()) << "a reader " << when;
+    };
+    desktop::EditorProgram& app = LaunchOn(archive);
+    expectHeld("once opened");
+    EXPECT_EQ(ReadWholeFile(archive), SampleArchive().String());
+
+    DeleteFirstRow();
+    app.TypeKeys({VK_CONTROL, 'S'});
+    app.WaitIdle();
+    EXPECT_EQ(app.Title(), "test.big - Tarnquil Editor");
+    EXPECT_EQ(ReadArchiveOnDisk(archive).order.size(), 3u);
+    expectHeld("after Save");
+
+    CloseExpectingCleanExit();
+    EXPECT_TRUE(DeleteFileA(archive.c_str())) << "let go once the window is closed";
 }
 
 TEST_F(SafetyTest, AnArchiveHeldOpenByAnotherProgramIsReportedAndTheChangesKept)
