@@ -11,6 +11,7 @@
 #include "engine/ExtractEntries.h"
 #include "engine/OpenedArchive.h"
 #include "framework/FolderBrowser.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -94,6 +95,7 @@ void CMainWindow::OnNew()
     ThenDiscard([this] {
         m_table.Reset(ArchiveFormat::Bigf);
         m_path.clear();
+        HoldArchive();
         m_bOpen = true;
         m_folder.clear();
         m_newFolders.clear();
@@ -160,6 +162,7 @@ void CMainWindow::LoadEntries(const std::string& path, const std::function<void(
             m_search->Forget("Another archive was opened: search again.");
     }
     m_path = path;
+    HoldArchive();
     m_bOpen = true;
     m_newFolders.clear();
     if (!DiskStamp(path, m_diskTime, m_nDiskSize))
@@ -223,6 +226,16 @@ bool CMainWindow::ChangedOnDisk() const
     return size != m_nDiskSize || ::CompareFileTime(&time, &m_diskTime) != 0;
 }
 
+// As Windows editors hold their files: a program that would write the archive under the
+// changes made here is told it is in use. Quietly none where another program already has it
+// open for writing (the changes are then checked against the disk before Save).
+void CMainWindow::HoldArchive()
+{
+    m_archiveHold.Abort();
+    if (!m_path.empty())
+        m_archiveHold.Open(m_path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::modeNoInherit);
+}
+
 void CMainWindow::OnSave(bool chooseTarget)
 {
     if (!m_bOpen)
@@ -239,6 +252,16 @@ void CMainWindow::OnSave(bool chooseTarget)
             m_afterSave = nullptr;
             return;
         }
+    }
+    // As the command line refuses it: the mark says the file is not to change, even where the
+    // system would let a save replace it (and drop the mark with it).
+    if (platform::IsReadOnlyFile(target)) {
+        EditorMessage(m_hWnd,
+                      target + " is read-only, so Save does not change it.\n\nSave As writes a copy "
+                               "under another name: your changes are kept.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        m_afterSave = nullptr;
+        return;
     }
     if (!m_path.empty() && ChangedOnDisk()) {
         // The kept entries' bytes are no longer where the index read at opening said.
@@ -258,7 +281,9 @@ void CMainWindow::OnSave(bool chooseTarget)
         }
         return;
     }
+    m_archiveHold.Abort();  // the save replaces the file: the editor's own hold would keep it out
     if (HeldByAnotherProgram(target)) {
+        HoldArchive();
         EditorMessage(m_hWnd,
                       target + " is held open by another program (the game, perhaps), so it cannot "
                                "be replaced now.\n\nClose that program and save again: your changes "
@@ -278,11 +303,14 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
     auto saved = std::make_shared<SavedArchive>();
     const CEntryTable* table = &m_table;
     StopQuietWork();
-    if (m_work)
+    if (m_work) {
+        HoldArchive();
         return;  // the window waits for the work in progress
+    }
     // No read of the preview may hold the archive open when the save replaces it.
     m_preview.HoldArchiveReads();
     CPreviewPane* preview = &m_preview;
+    m_bSaving = true;
     // The window goes on with what the save wrote, as a read of the saved archive would give it.
     StartWork("Saving " + target, [request, table, saved, preview](CWindowCallback& callback) {
         preview->WaitForArchiveReads();
@@ -294,8 +322,11 @@ void CMainWindow::StartSave(const std::string& target, ArchiveFormat format)
                       CPreviewPane& pane;
                       ~ReleasePreview() { pane.ReleaseArchiveReads(); }
                   } release{m_preview};
+                  m_bSaving = false;
                   std::function<void()> next = std::move(m_afterSave);
                   m_afterSave = nullptr;
+                  if (status != OperationStatus::Done)
+                      HoldArchive();  // the archive as it was; a saved one is held as it is read
                   if (status == OperationStatus::Cancelled) {
                       EditorMessage(m_hWnd, "Save was cancelled: " + target +
                                                 " is as it was, and your changes are still pending.",

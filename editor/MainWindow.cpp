@@ -18,7 +18,11 @@
 namespace {
 
 const char* const kColumnTitles[] = {"Name", "Size", "Stored Size", "Compressed", "Offset", "Change"};
-const int kDefaultWidths[] = {300, 80, 84, 84, 80, 72};
+// At the window's default size every column fits beside the preview pane.
+const int kDefaultWidths[] = {180, 72, 84, 84, 72, 64};
+// The least a header needs beyond its text: its margins and the sort arrow.
+constexpr int kHeaderRoom = 28;
+const char kEmptyHint[] = "Open an archive with File > Open, or drop one here.";
 const int kColumnFormats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_RIGHT,
                               LVCFMT_LEFT};
 
@@ -114,7 +118,7 @@ bool CMainWindow::Create(int show)
     HWND window = ::CreateWindowExA(
         WS_EX_ACCEPTFILES, kClassName, "Tarnquil Editor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
         placed ? place.left : CW_USEDEFAULT, placed ? place.top : CW_USEDEFAULT,
-        placed ? place.right - place.left : Scale(1040), placed ? place.bottom - place.top : Scale(640), nullptr,
+        placed ? place.right - place.left : Scale(1200), placed ? place.bottom - place.top : Scale(700), nullptr,
         nullptr, instance, this);
     if (window == nullptr)
         return false;
@@ -190,6 +194,14 @@ LRESULT CMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kOpenedFilesTimer)
             OnOpenedFilesTimer();
         return 0;
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == m_emptyHint) {  // on the list's own background
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
     case WM_CLOSE:
         OnClose();
         return 0;
@@ -219,7 +231,7 @@ void CMainWindow::CreateFonts()
     HFONT made = ::CreateFontIndirectA(&font);
     if (made == nullptr)
         return;
-    for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status})
+    for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status, m_emptyHint})
         if (control != nullptr)
             ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
     if (m_preview.Handle() != nullptr)
@@ -269,8 +281,10 @@ void CMainWindow::CreateControls()
                    WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
                        TVS_EDITLABELS,
                    IDC_FOLDERS);
+    // Drawn over the list while no archive is open; the list leaves it alone (WS_CLIPSIBLINGS).
+    m_emptyHint = child(0, "STATIC", kEmptyHint, SS_CENTER | SS_NOPREFIX, IDC_EMPTY_HINT);
     m_list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
-                   WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_EDITLABELS,
+                   WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_EDITLABELS,
                    IDC_ENTRIES);
     ListView_SetExtendedListViewStyle(m_list, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP |
                                                   LVS_EX_DOUBLEBUFFER);
@@ -278,7 +292,10 @@ void CMainWindow::CreateControls()
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
         column.fmt = kColumnFormats[i];
-        column.cx = m_settings.columnWidths[i] > 0 ? m_settings.columnWidths[i] : Scale(kDefaultWidths[i]);
+        column.cx = m_settings.columnWidths[i] > 0
+                        ? m_settings.columnWidths[i]
+                        : std::max(Scale(kDefaultWidths[i]),
+                                   ListView_GetStringWidth(m_list, kColumnTitles[i]) + Scale(kHeaderRoom));
         column.pszText = const_cast<char*>(kColumnTitles[i]);
         column.iSubItem = i;
         ::SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
@@ -323,6 +340,9 @@ void CMainWindow::Layout()
                  TRUE);
     if (previewWidth > 0)
         ::MoveWindow(m_preview.Handle(), width - previewWidth, top, previewWidth, paneHeight, TRUE);
+    const int listWidth = std::max(width - treeWidth - gap / 2 - previewWidth, 0);
+    ::MoveWindow(m_emptyHint, treeWidth + gap / 2 + gap * 4, top + Scale(60), std::max(listWidth - gap * 8, 0),
+                 Scale(40), TRUE);
 }
 
 bool CMainWindow::PreTranslate(MSG& msg)
@@ -653,6 +673,7 @@ void CMainWindow::RebuildRows()
         ::SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
     }
     SelectSlots(selected);
+    ::ShowWindow(m_emptyHint, m_bOpen ? SW_HIDE : SW_SHOWNA);
     ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     UpdateStatus();
     UpdateTitle();
@@ -947,9 +968,17 @@ void CMainWindow::RememberLayout()
     m_settings.Save();
 }
 
+// Closing during a save lets it finish and then closes: the user asked to close, not to lose
+// the save they started (Cancel in its window is there for that). A save that fails or is
+// cancelled keeps the window open with its report, the changes still pending. Other work
+// (reading, extracting) is stopped: nothing of the user's is lost by that.
 void CMainWindow::OnClose()
 {
     StopQuietWork();
+    if (m_work && m_bSaving) {
+        m_afterSave = [this] { OnClose(); };
+        return;
+    }
     if (m_work) {
         m_work->Callback().Cancel();
         return;

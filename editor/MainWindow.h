@@ -8,6 +8,7 @@
 #include "editor/PreviewPane.h"
 #include "editor/ScratchFolder.h"
 #include "editor/SearchDialog.h"
+#include "framework/File.h"
 #include "framework/Wnd.h"
 
 #include <windows.h>
@@ -116,6 +117,7 @@ private:
                      const std::vector<uint32_t>* carried = nullptr);
     void ReportProblems(const std::string& headline, CWindowCallback& callback, UINT icon);
     bool ChangedOnDisk() const;
+    void HoldArchive();
 
     // Entries' contents taken out of the archive (EntryCommands.cpp): searched, opened in
     // their own programs and taken back, dragged out.
@@ -138,6 +140,7 @@ private:
 
     HWND m_toolbar = nullptr, m_filterLabel = nullptr, m_filter = nullptr;
     HWND m_tree = nullptr, m_list = nullptr, m_status = nullptr;
+    HWND m_emptyHint = nullptr;  // what to do first, while no archive is open
     HWND m_progress = nullptr;
     HACCEL m_accelerators = nullptr;
     HFONT m_font = nullptr;  // owned, made for the window's DPI
@@ -155,6 +158,9 @@ private:
     bool m_bFillingTree = false;
     FILETIME m_diskTime{};   // the archive's last write when it was read
     uint64_t m_nDiskSize = 0;
+    // The archive open for reading while it is in the window, others let read it but not write,
+    // rename or delete it; let go only while the editor's own Save replaces it.
+    CFile m_archiveHold;
     std::string m_cell;      // the text handed to the list for one cell
 
     std::unique_ptr<CBackgroundWork> m_work;
@@ -162,6 +168,7 @@ private:
     std::string m_workText;
     bool m_bQuietWork = false;
     std::function<void()> m_afterSave;  // what waits for the save in progress
+    bool m_bSaving = false;              // the work in progress is a save
 
     std::unique_ptr<CSearchDialog> m_search;
     CScratchFolder m_scratch;    // entries written out: opened in their programs, dragged

@@ -66,7 +66,7 @@ void EditorProgram::PressKey(int controlId, UINT virtualKey)
     WaitForPostedInput();
 }
 
-void EditorProgram::TypeKeys(const std::vector<WORD>& down)
+void EditorProgram::BringToFront() const
 {
     // Typed keys go to the window in front, whichever program's it is.
     WaitUntil([&] {
@@ -74,6 +74,17 @@ void EditorProgram::TypeKeys(const std::vector<WORD>& down)
         return GetForegroundWindow() == m_main;
     }, kDefaultTimeoutMs, "the editor's window in front");
     desktop::Sync(m_main);
+}
+
+void EditorProgram::TypeKeysWithoutWaiting(const std::vector<WORD>& down)
+{
+    BringToFront();
+    desktop::TypeKeys(down);
+}
+
+void EditorProgram::TypeKeys(const std::vector<WORD>& down)
+{
+    BringToFront();
     const HWND before = FocusOf(m_main);
     const HWND filter = Item(IDC_FILTER);
     if (before == filter)

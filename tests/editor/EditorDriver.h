@@ -39,6 +39,8 @@ public:
     // Keys typed on the keyboard (Ctrl+S: {VK_CONTROL, 'S'}) to the editor brought in front;
     // returns once the window has handled them, the focus back where it was.
     void TypeKeys(const std::vector<WORD>& down);
+    // The same for keys that open a modal window: returns once they are typed.
+    void TypeKeysWithoutWaiting(const std::vector<WORD>& down);
     // Waits until no work runs (the toolbar's Open button is enabled again).
     void WaitIdle(DWORD timeoutMs = kDefaultTimeoutMs) const;
     bool IsCommandEnabled(UINT id) const;
@@ -91,6 +93,7 @@ public:
     void Sync() const { desktop::Sync(m_main); }
 
 private:
+    void BringToFront() const;
     void WaitForPostedInput() const;
     POINT FolderPoint(const std::string& folder) const;
 

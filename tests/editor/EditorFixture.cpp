@@ -54,6 +54,13 @@ void ResetPreviewPaneSettings()
     WritePrivateProfileStringA("Preview", nullptr, nullptr, (std::string(folder) + "\\Tarnquil\\TarnquilEditor.ini").c_str());
 }
 
+void ForgetEditorSettings(const char* section)
+{
+    char folder[MAX_PATH] = "";
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
+        WritePrivateProfileStringA(section, nullptr, nullptr, (std::string(folder) + "\\Tarnquil\\TarnquilEditor.ini").c_str());
+}
+
 void EditorTest::SetUp()
 {
     ResetPreviewPaneSettings();

@@ -53,5 +53,9 @@ private:
     std::unique_ptr<desktop::EditorProgram> m_app;
 };
 
+// Empties `section` of the editor's settings file, which every test in the Wine prefix shares:
+// what it held is back to the defaults at the next start.
+void ForgetEditorSettings(const char* section);
+
 // The archive the tests start from: three entries in two folders and one at the top.
 ArchiveBuilder SampleArchive();

@@ -108,4 +108,11 @@ std::vector<ListColumn> RemoteListView::Columns() const
     return columns;
 }
 
+int RemoteListView::StringWidth(const std::string& text) const
+{
+    RemoteMemory memory(m_process, text.size() + 1);
+    memory.Write(0, text.c_str(), text.size() + 1);
+    return static_cast<int>(Send(m_list, LVM_GETSTRINGWIDTHA, 0, memory.AsParam()));
+}
+
 }  // namespace desktop

@@ -42,6 +42,8 @@ public:
     void SetState(int row, UINT state, UINT mask) const;
     void Select(int row, bool selected = true) const;
     std::vector<ListColumn> Columns() const;
+    // LVM_GETSTRINGWIDTH: how wide `text` is in the list's font.
+    int StringWidth(const std::string& text) const;
 
 private:
     HANDLE m_process;
