@@ -6,6 +6,7 @@
 #include "editor/Questions.h"
 #include "editor/Resource.h"
 #include "editor/RoutedWindow.h"
+#include "engine/GameName.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
@@ -548,37 +549,14 @@ void CMainWindow::RefreshAll()
 
 void CMainWindow::RebuildTree()
 {
-    std::set<std::string> folders(m_newFolders.begin(), m_newFolders.end());
-    // Neighbours mostly share their folder: it is looked at once, and compared where it lies in
-    // the name, without a copy of every name.
-    std::string previous;
-    const auto samePrevious = [&previous](const std::string& name, size_t length) {
-        if (length != previous.size())
-            return false;
-        for (size_t i = 0; i < length; ++i)
-            if ((name[i] == '/' ? '\\' : name[i]) != previous[i])
-                return false;
-        return true;
-    };
-    for (size_t i = 0; i < m_table.SlotCount(); ++i) {
-        const EditorEntry& entry = m_table.Slot(i);
-        if (!entry.live)
-            continue;
-        const size_t last = entry.name.find_last_of("\\/");
-        if (last == std::string::npos || last == 0 || samePrevious(entry.name, last))
-            continue;
-        previous = EntryNameKey(entry.name.substr(0, last));
-        for (size_t cut = last; cut != std::string::npos && cut > 0; cut = previous.rfind('\\', cut - 1)) {
-            if (!folders.insert(previous.substr(0, cut)).second)
-                break;
-        }
+    const std::vector<std::string> folders = TreeFolders(m_table, m_newFolders);
+    // The folder chosen stays chosen under the spelling the tree now shows it by.
+    if (!m_folder.empty()) {
+        const auto chosen = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return SameGameName(folder.c_str(), m_folder.c_str());
+        });
+        m_folder = chosen == folders.end() ? std::string() : *chosen;
     }
-    // Folders above a new one.
-    for (const std::string& made : m_newFolders)
-        for (size_t cut = made.rfind('\\'); cut != std::string::npos && cut > 0; cut = made.rfind('\\', cut - 1))
-            folders.insert(made.substr(0, cut));
-    if (!folders.count(m_folder))
-        m_folder.clear();
 
     const std::string rootName = m_bOpen ? (m_path.empty() ? std::string("(new archive)")
                                                           : m_path.substr(m_path.find_last_of("\\/") + 1))

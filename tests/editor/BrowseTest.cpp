@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -102,6 +103,35 @@ TEST_F(BrowseTest, FilterNarrowsAsTypedAndTheTreeChoosesAFolder)
     EXPECT_THAT(app.Names(), ElementsAre("data\\art\\b.tga"));
     app.SelectFolder("");
     EXPECT_THAT(app.Names(), ElementsAre("data\\art\\b.tga"));
+}
+
+// The game takes folders that differ only in ASCII letter case or in '\\' against '/' for
+// one, and so do the filter and the stack: the tree shows each once, spelled as most of its
+// entries spell it (a tie: as the first of them in the index), with every entry of either
+// spelling below it.
+TEST_F(BrowseTest, FoldersSpelledInOtherLetterCaseOrSeparatorAreOneFolder)
+{
+    ArchiveBuilder archive;
+    archive.Add("Sounds\\a.wav", "a").Add("sounds/b.wav", "b").Add("sounds\\c.wav", "c")
+        .Add("SOUNDS/Music/d.mp3", "d").Add("sounds\\music\\e.mp3", "e").Add("sounds\\MUSIC/f.mp3", "f")
+        .Add("art\\A.tga", "A").Add("Art/b.tga", "b").Add("readme.txt", "r");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    EXPECT_THAT(app.Folders(), ElementsAre("", "art", "sounds", "sounds\\Music"));
+
+    struct Case {
+        const char* folder;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"sounds", {"Sounds\\a.wav", "sounds/b.wav", "sounds\\c.wav", "SOUNDS/Music/d.mp3",
+                    "sounds\\music\\e.mp3", "sounds\\MUSIC/f.mp3"}},
+        {"sounds\\Music", {"SOUNDS/Music/d.mp3", "sounds\\music\\e.mp3", "sounds\\MUSIC/f.mp3"}},
+        {"art", {"art\\A.tga", "Art/b.tga"}},
+    };
+    for (const Case& c : cases) {
+        app.SelectFolder(c.folder);
+        EXPECT_THAT(app.Names(), UnorderedElementsAreArray(c.names)) << c.folder;
+    }
 }
 
 TEST_F(BrowseTest, FileOpenAndADropOpenArchivesOfEitherSignature)
