@@ -218,7 +218,7 @@ void CMainWindow::CreateFonts()
     HFONT made = ::CreateFontIndirectA(&font);
     if (made == nullptr)
         return;
-    for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status})
+    for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status, m_notice})
         if (control != nullptr)
             ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
     if (m_preview.Handle() != nullptr)
@@ -283,6 +283,8 @@ void CMainWindow::CreateControls()
         ::SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
     m_status = child(0, STATUSCLASSNAMEA, "", SBARS_SIZEGRIP, IDC_STATUS);
+    m_notice = child(0, "STATIC", "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, IDC_NOTICE);
+    ::ShowWindow(m_notice, SW_HIDE);
     CreatePreviewPane();
 }
 
@@ -313,7 +315,12 @@ void CMainWindow::Layout()
     ::MoveWindow(m_filterLabel, toolbarWidth, filterTop, labelWidth, filterHeight, TRUE);
     ::MoveWindow(m_filter, toolbarWidth + labelWidth + gap, filterTop, filterWidth, filterHeight, TRUE);
 
-    const int top = barHeight + gap / 2;
+    int top = barHeight + gap / 2;
+    if (::IsWindowVisible(m_notice)) {
+        const int noticeHeight = Scale(20);
+        ::MoveWindow(m_notice, gap, top, std::max(width - 2 * gap, 0), noticeHeight, TRUE);
+        top += noticeHeight + gap / 2;
+    }
     const int paneHeight = std::max(height - statusHeight - top, 0);
     const int treeWidth = std::min(std::max(width / 4, Scale(120)), Scale(240));
     ::MoveWindow(m_tree, 0, top, treeWidth, paneHeight, TRUE);
@@ -543,8 +550,33 @@ void CMainWindow::OnColumnClick(int column)
 
 void CMainWindow::RefreshAll()
 {
+    UpdateNotice();
     RebuildTree();
     RebuildRows();
+}
+
+// Entries as read from disk whose bytes lie past its end: a download cut short, or a damaged
+// file. They stay listed; the line above the list says so, as list says it on the command line.
+void CMainWindow::UpdateNotice()
+{
+    size_t outside = 0;
+    if (m_bOpen && !m_path.empty() && m_nDiskSize > 0) {
+        for (size_t i = 0; i < m_table.SlotCount(); ++i) {
+            const EditorEntry& entry = m_table.Slot(i);
+            if (entry.live && entry.origin >= 0 && entry.sourcePath.empty() &&
+                uint64_t(entry.offset) + entry.storedSize > m_nDiskSize)
+                ++outside;
+        }
+    }
+    const std::string text =
+        outside == 0 ? std::string()
+                     : WithThousands(outside) + (outside == 1 ? " entry lies" : " entries lie") +
+                           " outside the file: it is cut short or damaged";
+    if (text == GetWindowTextString(m_notice))
+        return;
+    ::SetWindowTextA(m_notice, text.c_str());
+    ::ShowWindow(m_notice, text.empty() ? SW_HIDE : SW_SHOWNA);
+    Layout();
 }
 
 void CMainWindow::RebuildTree()

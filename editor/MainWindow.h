@@ -65,6 +65,7 @@ private:
     void UpdateMenus();
     void UpdateTitle();
     void UpdateStatus();
+    void UpdateNotice();
     void UpdateRecentMenu();
     void RememberLayout();
 
@@ -136,6 +137,7 @@ private:
 
     HWND m_toolbar = nullptr, m_filterLabel = nullptr, m_filter = nullptr;
     HWND m_tree = nullptr, m_list = nullptr, m_status = nullptr;
+    HWND m_notice = nullptr;
     HWND m_progress = nullptr;
     HACCEL m_accelerators = nullptr;
     HFONT m_font = nullptr;  // owned, made for the window's DPI

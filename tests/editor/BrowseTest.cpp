@@ -134,6 +134,37 @@ TEST_F(BrowseTest, FoldersSpelledInOtherLetterCaseOrSeparatorAreOneFolder)
     }
 }
 
+// An archive cut short (a download that stopped early) opens with every entry listed and a
+// line above the list that says how many of them lie past its end; a whole one shows no such
+// line.
+TEST_F(BrowseTest, AnArchiveCutShortListsEveryEntryAndSaysHowManyLieOutsideTheFile)
+{
+    ArchiveBuilder archive;
+    archive.Add("one.txt", std::string(100, '1')).Add("two.txt", std::string(100, '2')).Add("three.txt", std::string(100, '3'));
+    const std::string whole = archive.String();
+    struct Case {
+        size_t length;
+        std::string notice;  // empty: none shown
+    };
+    const Case cases[] = {
+        {archive.DataOffset(2) + 99, "1 entry lies outside the file: it is cut short or damaged"},
+        {archive.DataOffset(1) + 50, "2 entries lie outside the file: it is cut short or damaged"},
+        {archive.DataOffset(0), "3 entries lie outside the file: it is cut short or damaged"},
+        {whole.size(), ""},
+    };
+    desktop::EditorProgram& app = Launch();
+    int n = 0;
+    for (const Case& c : cases) {
+        app.OpenByMenu(WriteFile("cut" + std::to_string(++n) + ".big", whole.substr(0, c.length)));
+        const HWND notice = app.Item(IDC_NOTICE);
+        EXPECT_THAT(app.Names(), ElementsAre("one.txt", "three.txt", "two.txt")) << c.length << " bytes";
+        EXPECT_EQ(IsWindowVisible(notice) != FALSE, !c.notice.empty()) << c.length << " bytes";
+        if (!c.notice.empty()) {
+            EXPECT_EQ(desktop::GetText(notice), c.notice) << c.length << " bytes";
+        }
+    }
+}
+
 TEST_F(BrowseTest, FileOpenAndADropOpenArchivesOfEitherSignature)
 {
     const std::string first = WriteArchive(SampleArchive(), "first.big");
