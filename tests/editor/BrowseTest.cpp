@@ -134,6 +134,17 @@ TEST_F(BrowseTest, FoldersSpelledInOtherLetterCaseOrSeparatorAreOneFolder)
     }
 }
 
+// New Folder names its folder apart from one that differs only in letter case, which the tree
+// would show as the same folder.
+TEST_F(BrowseTest, NewFolderTakesANameNoFolderHasInAnyLetterCase)
+{
+    ArchiveBuilder archive;
+    archive.Add("new folder\\a.txt", "a");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    app.Command(ID_EDIT_NEW_FOLDER);
+    EXPECT_THAT(app.Folders(), ElementsAre("", "new folder", "New Folder (2)"));
+}
+
 // An archive cut short (a download that stopped early) opens with every entry listed and a
 // line above the list that says how many of them lie past its end; a whole one shows no such
 // line.
