@@ -6,6 +6,7 @@
 #include "editor/FileChoosers.h"
 #include "editor/Questions.h"
 #include "engine/EntryNameRules.h"
+#include "engine/GameName.h"
 #include "engine/SourceCollector.h"
 #include "framework/FolderBrowser.h"
 #include "platform/FileSystem.h"
@@ -222,13 +223,19 @@ void CMainWindow::OnNewFolder()
 {
     const std::string base = m_folder.empty() ? std::string() : m_folder + "\\";
     std::string name = base + "New Folder";
-    for (int n = 2; m_treeItems.count(name); ++n)
+    // A folder spelled in other letter case is the same folder to the tree and the game.
+    const auto taken = [this](const std::string& folder) {
+        return std::any_of(m_treeItems.begin(), m_treeItems.end(), [&](const auto& item) {
+            return SameGameName(item.first.c_str(), folder.c_str());
+        });
+    };
+    for (int n = 2; taken(name); ++n)
         name = base + "New Folder (" + std::to_string(n) + ")";
     m_newFolders.insert(name);
     m_folder = name;
     RefreshAll();
     ::SetFocus(m_tree);
-    TreeView_EditLabel(m_tree, m_treeItems[name]);
+    TreeView_EditLabel(m_tree, m_treeItems[m_folder]);
 }
 
 void CMainWindow::OnCompress()

@@ -1,9 +1,12 @@
 #include "editor/EntryView.h"
 
+#include "archive/NameFold.h"
+#include "engine/GameName.h"
 #include "engine/PatternMatch.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -95,12 +98,79 @@ bool IsInFolder(const std::string& name, const std::string& folder)
         return true;
     if (name.size() <= folder.size())
         return false;
-    for (size_t i = 0; i < folder.size(); ++i) {
-        const char a = name[i] == '/' ? '\\' : name[i];
-        if (a != folder[i])
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (FoldNameByte(name[i]) != FoldNameByte(folder[i]))
             return false;
-    }
     return name[folder.size()] == '\\' || name[folder.size()] == '/';
+}
+
+std::vector<std::string> TreeFolders(const CEntryTable& table, const std::set<std::string>& made)
+{
+    // Each folder, under its name as the game folds it, with the spellings of its last
+    // component: how many entries lie below it so spelled, and the first of them in index order.
+    struct Spelling
+    {
+        size_t entries = 0;
+        size_t first = 0;
+    };
+    std::map<std::string, std::map<std::string, Spelling>> spellings;
+    size_t seen = 0;
+    const auto count = [&](const std::string& path, size_t entries) {
+        for (size_t cut = path.find('\\'); ; cut = path.find('\\', cut + 1)) {
+            const std::string prefix = path.substr(0, cut);
+            const size_t start = prefix.rfind('\\') + 1;  // npos + 1 is 0
+            Spelling& spelling = spellings[FoldedGameName(prefix)][prefix.substr(start)];
+            if (spelling.entries == 0)
+                spelling.first = seen;
+            spelling.entries += entries;
+            if (cut == std::string::npos)
+                break;
+        }
+        ++seen;
+    };
+    // Neighbours mostly share their folder: one run of them is counted at once.
+    std::string previous;
+    size_t run = 0;
+    for (size_t i = 0; i < table.SlotCount(); ++i) {
+        const EditorEntry& entry = table.Slot(i);
+        if (!entry.live)
+            continue;
+        const size_t last = entry.name.find_last_of("\\/");
+        if (last == std::string::npos || last == 0)
+            continue;
+        std::string folder = EntryNameKey(entry.name.substr(0, last));
+        if (folder == previous) {
+            ++run;
+            continue;
+        }
+        if (run > 0)
+            count(previous, run);
+        previous = std::move(folder);
+        run = 1;
+    }
+    if (run > 0)
+        count(previous, run);
+    for (const std::string& folder : made)
+        count(folder, 0);
+
+    // Sorted by the folded name, so a parent comes before its children, and each folder is
+    // shown below its parent as shown.
+    std::vector<std::string> folders;
+    std::map<std::string, std::string> shown;
+    for (const auto& folder : spellings) {
+        const auto best = std::min_element(folder.second.begin(), folder.second.end(),
+                                           [](const auto& x, const auto& y) {
+                                               return x.second.entries != y.second.entries
+                                                          ? x.second.entries > y.second.entries
+                                                          : x.second.first < y.second.first;
+                                           });
+        const size_t cut = folder.first.rfind('\\');
+        const std::string parent = cut == std::string::npos ? std::string() : shown[folder.first.substr(0, cut)];
+        std::string path = parent.empty() ? best->first : parent + "\\" + best->first;
+        shown[folder.first] = path;
+        folders.push_back(std::move(path));
+    }
+    return folders;
 }
 
 void CEntryView::Rebuild(const CEntryTable& table, const std::string& folder,

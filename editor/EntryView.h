@@ -3,6 +3,7 @@
 #include "editor/EntryTable.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,5 +78,10 @@ private:
     uint64_t m_nShownBytes = 0;
 };
 
-// True when `name` lies below `folder` ('\' and '/' alike; empty folder: always).
+// True when `name` lies below `folder`, compared as the game compares names ('\' and '/'
+// alike, ASCII letters whatever their case; empty folder: always).
 bool IsInFolder(const std::string& name, const std::string& folder);
+
+// The folders the tree shows: every folder above a live entry, and `made` (folders made in the
+// window, holding nothing yet), '\'-separated, a parent before its children.
+std::vector<std::string> TreeFolders(const CEntryTable& table, const std::set<std::string>& made);

@@ -6,6 +6,7 @@
 #include "editor/Questions.h"
 #include "editor/Resource.h"
 #include "editor/RoutedWindow.h"
+#include "engine/GameName.h"
 
 #include "TarnquilVersion.h"
 
@@ -231,7 +232,7 @@ void CMainWindow::CreateFonts()
     HFONT made = ::CreateFontIndirectA(&font);
     if (made == nullptr)
         return;
-    for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status, m_emptyHint})
+    for (HWND control : {m_toolbar, m_filterLabel, m_filter, m_tree, m_list, m_status, m_notice, m_emptyHint})
         if (control != nullptr)
             ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
     if (m_preview.Handle() != nullptr)
@@ -301,6 +302,8 @@ void CMainWindow::CreateControls()
         ::SendMessageA(m_list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
     m_status = child(0, STATUSCLASSNAMEA, "", SBARS_SIZEGRIP, IDC_STATUS);
+    m_notice = child(0, "STATIC", "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, IDC_NOTICE);
+    ::ShowWindow(m_notice, SW_HIDE);
     CreatePreviewPane();
 }
 
@@ -331,7 +334,12 @@ void CMainWindow::Layout()
     ::MoveWindow(m_filterLabel, toolbarWidth, filterTop, labelWidth, filterHeight, TRUE);
     ::MoveWindow(m_filter, toolbarWidth + labelWidth + gap, filterTop, filterWidth, filterHeight, TRUE);
 
-    const int top = barHeight + gap / 2;
+    int top = barHeight + gap / 2;
+    if (::IsWindowVisible(m_notice)) {
+        const int noticeHeight = Scale(20);
+        ::MoveWindow(m_notice, gap, top, std::max(width - 2 * gap, 0), noticeHeight, TRUE);
+        top += noticeHeight + gap / 2;
+    }
     const int paneHeight = std::max(height - statusHeight - top, 0);
     const int treeWidth = std::min(std::max(width / 4, Scale(120)), Scale(240));
     ::MoveWindow(m_tree, 0, top, treeWidth, paneHeight, TRUE);
@@ -570,43 +578,45 @@ void CMainWindow::OnColumnClick(int column)
 
 void CMainWindow::RefreshAll()
 {
+    UpdateNotice();
     RebuildTree();
     RebuildRows();
 }
 
-void CMainWindow::RebuildTree()
+// Entries as read from disk whose bytes lie past its end: a download cut short, or a damaged
+// file. They stay listed; the line above the list says so, as list says it on the command line.
+void CMainWindow::UpdateNotice()
 {
-    std::set<std::string> folders(m_newFolders.begin(), m_newFolders.end());
-    // Neighbours mostly share their folder: it is looked at once, and compared where it lies in
-    // the name, without a copy of every name.
-    std::string previous;
-    const auto samePrevious = [&previous](const std::string& name, size_t length) {
-        if (length != previous.size())
-            return false;
-        for (size_t i = 0; i < length; ++i)
-            if ((name[i] == '/' ? '\\' : name[i]) != previous[i])
-                return false;
-        return true;
-    };
-    for (size_t i = 0; i < m_table.SlotCount(); ++i) {
-        const EditorEntry& entry = m_table.Slot(i);
-        if (!entry.live)
-            continue;
-        const size_t last = entry.name.find_last_of("\\/");
-        if (last == std::string::npos || last == 0 || samePrevious(entry.name, last))
-            continue;
-        previous = EntryNameKey(entry.name.substr(0, last));
-        for (size_t cut = last; cut != std::string::npos && cut > 0; cut = previous.rfind('\\', cut - 1)) {
-            if (!folders.insert(previous.substr(0, cut)).second)
-                break;
+    size_t outside = 0;
+    if (m_bOpen && !m_path.empty() && m_nDiskSize > 0) {
+        for (size_t i = 0; i < m_table.SlotCount(); ++i) {
+            const EditorEntry& entry = m_table.Slot(i);
+            if (entry.live && entry.origin >= 0 && entry.sourcePath.empty() &&
+                uint64_t(entry.offset) + entry.storedSize > m_nDiskSize)
+                ++outside;
         }
     }
-    // Folders above a new one.
-    for (const std::string& made : m_newFolders)
-        for (size_t cut = made.rfind('\\'); cut != std::string::npos && cut > 0; cut = made.rfind('\\', cut - 1))
-            folders.insert(made.substr(0, cut));
-    if (!folders.count(m_folder))
-        m_folder.clear();
+    const std::string text =
+        outside == 0 ? std::string()
+                     : WithThousands(outside) + (outside == 1 ? " entry lies" : " entries lie") +
+                           " outside the file: it is cut short or damaged";
+    if (text == GetWindowTextString(m_notice))
+        return;
+    ::SetWindowTextA(m_notice, text.c_str());
+    ::ShowWindow(m_notice, text.empty() ? SW_HIDE : SW_SHOWNA);
+    Layout();
+}
+
+void CMainWindow::RebuildTree()
+{
+    const std::vector<std::string> folders = TreeFolders(m_table, m_newFolders);
+    // The folder chosen stays chosen under the spelling the tree now shows it by.
+    if (!m_folder.empty()) {
+        const auto chosen = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return SameGameName(folder.c_str(), m_folder.c_str());
+        });
+        m_folder = chosen == folders.end() ? std::string() : *chosen;
+    }
 
     const std::string rootName = m_bOpen ? (m_path.empty() ? std::string("(new archive)")
                                                           : m_path.substr(m_path.find_last_of("\\/") + 1))

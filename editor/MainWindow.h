@@ -68,6 +68,7 @@ private:
     void UpdateToolbar();
     void UpdateTitle();
     void UpdateStatus();
+    void UpdateNotice();
     void UpdateRecentMenu();
     void RememberLayout();
 
@@ -140,6 +141,7 @@ private:
 
     HWND m_toolbar = nullptr, m_filterLabel = nullptr, m_filter = nullptr;
     HWND m_tree = nullptr, m_list = nullptr, m_status = nullptr;
+    HWND m_notice = nullptr;
     HWND m_emptyHint = nullptr;  // what to do first, while no archive is open
     HWND m_progress = nullptr;
     HACCEL m_accelerators = nullptr;

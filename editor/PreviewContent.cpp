@@ -112,9 +112,17 @@ PreviewContent MakeHexContent(const std::string& headline, const uint8_t* data, 
     PreviewContent content;
     content.shows = PreviewContent::Shows::Hex;
     content.headline = headline;
-    content.text = MakeHexView(data, std::min(size, kMaxHexViewBytes));
-    MeasureLines(content);
+    content.hexBytes = std::make_shared<const std::vector<uint8_t>>(data, data + std::min(size, kMaxHexViewBytes));
+    LayOutHex(content, content.hexBytesPerLine);
     return content;
+}
+
+void LayOutHex(PreviewContent& content, size_t bytesPerLine)
+{
+    const std::vector<uint8_t>& bytes = *content.hexBytes;
+    content.hexBytesPerLine = bytesPerLine;
+    content.text = MakeHexView(bytes.data(), bytes.size(), bytesPerLine);
+    MeasureLines(content);
 }
 
 bool IsIniLikeName(const std::string& name)

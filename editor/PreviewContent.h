@@ -32,6 +32,10 @@ struct PreviewContent
     std::vector<size_t> lineStarts;   // where each line of `text` starts
     size_t widestLine = 0;            // in columns, tabs expanded to kPreviewTabColumns
 
+    // Shows::Hex: the bytes `text` shows, `hexBytesPerLine` of them a line.
+    std::shared_ptr<const std::vector<uint8_t>> hexBytes;
+    size_t hexBytesPerLine = 16;
+
     std::shared_ptr<const DecodedImage> image;
     WavInfo wav;
     std::shared_ptr<const std::vector<uint8_t>> sound;  // the whole WAVE file, for playing
@@ -63,6 +67,9 @@ PreviewContent MakePreviewNote(const std::string& text);
 
 // The same bytes in hex below `headline` (a broken picture or sound, one too large to decode).
 PreviewContent MakeHexContent(const std::string& headline, const uint8_t* data, size_t size);
+
+// Lays the hex view of `content` (Shows::Hex) out again, `bytesPerLine` bytes a line.
+void LayOutHex(PreviewContent& content, size_t bytesPerLine);
 
 // "1,234,567": a count as the window writes it.
 std::string PreviewNumber(uint64_t value);

@@ -1,6 +1,7 @@
 #include "editor/PreviewTextView.h"
 
 #include "editor/RoutedWindow.h"
+#include "preview/HexView.h"
 
 #include <windowsx.h>
 
@@ -70,8 +71,27 @@ void CPreviewTextView::Show(std::shared_ptr<const PreviewContent> content)
     m_content = std::move(content);
     m_nTop = m_nLeft = 0;
     m_nMarked = -1;
+    FitHexLines();
     UpdateBars();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CPreviewTextView::FitHexLines()
+{
+    if (!m_content || m_content->shows != PreviewContent::Shows::Hex || !m_content->hexBytes)
+        return;
+    const size_t bytesPerLine = HexViewBytesPerLine(static_cast<size_t>(VisibleColumns()));
+    const size_t before = m_content->hexBytesPerLine;
+    if (bytesPerLine == before)
+        return;
+    auto laidOut = std::make_shared<PreviewContent>(*m_content);
+    LayOutHex(*laidOut, bytesPerLine);
+    m_content = std::move(laidOut);
+    // The byte at the top stays in sight.
+    m_nTop = static_cast<int64_t>(static_cast<uint64_t>(m_nTop) * before / bytesPerLine);
+    m_nLeft = 0;
+    m_nMarked = -1;
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CPreviewTextView::MarkLine(uint64_t line)
@@ -113,6 +133,8 @@ void CPreviewTextView::UpdateBars()
     info.nPage = static_cast<UINT>(VisibleLines());
     info.nPos = static_cast<int>(m_nTop);
     ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    // Lines that fit need no bar below them at all.
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     info.nMax = static_cast<int>(std::min<size_t>(widest, 0x7FFFFFFF)) - 1;
     info.nPage = static_cast<UINT>(VisibleColumns());
     info.nPos = static_cast<int>(m_nLeft);
@@ -245,6 +267,7 @@ LRESULT CPreviewTextView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_SIZE:
+        FitHexLines();
         ScrollTo(m_nTop, m_nLeft);
         UpdateBars();
         return 0;

@@ -8,8 +8,9 @@
 
 // The pane's view of a text or a hex view: a read-only control that draws only the lines in
 // sight, in a fixed-pitch font, the INI roles in their colours, so an entry of megabytes shows
-// at once. Scrolls with its bars, the wheel and the keys; answers WM_GETTEXT with the whole
-// text and EM_GETFIRSTVISIBLELINE with its top line.
+// at once. A hex view's lines hold as many bytes as fit its width. Scrolls with its bars, the
+// wheel and the keys; answers WM_GETTEXT with the whole text and EM_GETFIRSTVISIBLELINE with
+// its top line.
 class CPreviewTextView
 {
 public:
@@ -37,6 +38,7 @@ private:
     void DrawLine(HDC dc, size_t line, int y, const RECT& client);
     void ScrollTo(int64_t top, int64_t left);
     void UpdateBars();
+    void FitHexLines();
     int VisibleLines() const;
     int VisibleColumns() const;
     size_t LineCount() const;

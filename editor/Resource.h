@@ -15,6 +15,7 @@
 #define IDC_FOLDERS 1004
 #define IDC_ENTRIES 1005
 #define IDC_STATUS 1006
+#define IDC_NOTICE 1007  // above the list: what is wrong with the archive as read
 #define IDC_EMPTY_HINT 1008  // over the empty list: how to begin
 
 // The preview pane and its controls.

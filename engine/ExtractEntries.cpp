@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/OutputFile.h"
 #include "platform/TemporaryFileGuard.h"
+#include "platform/ZoneMark.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ struct ExtractRun
     COutputTree tree;
     platform::PathInfo archiveIdentity;  // with overwrite, an entry could name the archive itself
     std::vector<uint8_t> unpacked;        // one buffer for every decoded entry
+    bool marked = false;                  // the archive came from another computer, and
+    std::string zoneMark;                 // this is how its mark says so
 };
 
 bool Skip(EntryOutcome& outcome, const std::string& reason)
@@ -118,8 +121,13 @@ bool ExtractEntry(ExtractRun& run, int32_t i, CProgressTracker& progress, EntryO
     }
     if (copied == CopyResult::Copied && file.Close(error)) {
         const platform::MoveResult moved = platform::MoveToName(part, output, run.options.overwrite, error);
-        if (moved == platform::MoveResult::Moved)
+        if (moved == platform::MoveResult::Moved) {
+            // The system's warnings about the downloaded archive hold for what came out of it.
+            // A disk that cannot hold the mark (FAT) still gets the file.
+            if (run.marked)
+                platform::WriteZoneMark(output, run.zoneMark);
             return true;
+        }
         platform::RemoveFileQuietly(part);
         if (moved == platform::MoveResult::Exists)
             return exists();
@@ -150,10 +158,11 @@ ExtractResult ExtractEntries(const std::string& path, const COpenedArchive& arch
             totalBytes += entry.size;
     }
 
-    ExtractRun run{archive, options, COutputTree(options.folder, options.flat), {}, {}};
+    ExtractRun run{archive, options, COutputTree(options.folder, options.flat), {}, {}, false, {}};
     std::string error;
     if (!platform::QueryPath(path, run.archiveIdentity, error))
         run.archiveIdentity = platform::PathInfo();
+    run.marked = platform::ReadZoneMark(path, run.zoneMark);
     if (!run.tree.MakeRoot(error)) {
         result.status = OperationStatus::Failed;
         result.problem = "cannot make the output folder " + error;

@@ -11,6 +11,7 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -122,6 +123,77 @@ TEST_F(BrowseTest, FilterNarrowsAsTypedAndTheTreeChoosesAFolder)
     EXPECT_THAT(app.Names(), ElementsAre("data\\art\\b.tga"));
     app.SelectFolder("");
     EXPECT_THAT(app.Names(), ElementsAre("data\\art\\b.tga"));
+}
+
+// The game takes folders that differ only in ASCII letter case or in '\\' against '/' for
+// one, and so do the filter and the stack: the tree shows each once, spelled as most of its
+// entries spell it (a tie: as the first of them in the index), with every entry of either
+// spelling below it.
+TEST_F(BrowseTest, FoldersSpelledInOtherLetterCaseOrSeparatorAreOneFolder)
+{
+    ArchiveBuilder archive;
+    archive.Add("Sounds\\a.wav", "a").Add("sounds/b.wav", "b").Add("sounds\\c.wav", "c")
+        .Add("SOUNDS/Music/d.mp3", "d").Add("sounds\\music\\e.mp3", "e").Add("sounds\\MUSIC/f.mp3", "f")
+        .Add("art\\A.tga", "A").Add("Art/b.tga", "b").Add("readme.txt", "r");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    EXPECT_THAT(app.Folders(), ElementsAre("", "art", "sounds", "sounds\\Music"));
+
+    struct Case {
+        const char* folder;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"sounds", {"Sounds\\a.wav", "sounds/b.wav", "sounds\\c.wav", "SOUNDS/Music/d.mp3",
+                    "sounds\\music\\e.mp3", "sounds\\MUSIC/f.mp3"}},
+        {"sounds\\Music", {"SOUNDS/Music/d.mp3", "sounds\\music\\e.mp3", "sounds\\MUSIC/f.mp3"}},
+        {"art", {"art\\A.tga", "Art/b.tga"}},
+    };
+    for (const Case& c : cases) {
+        app.SelectFolder(c.folder);
+        EXPECT_THAT(app.Names(), UnorderedElementsAreArray(c.names)) << c.folder;
+    }
+}
+
+// New Folder names its folder apart from one that differs only in letter case, which the tree
+// would show as the same folder.
+TEST_F(BrowseTest, NewFolderTakesANameNoFolderHasInAnyLetterCase)
+{
+    ArchiveBuilder archive;
+    archive.Add("new folder\\a.txt", "a");
+    desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    app.Command(ID_EDIT_NEW_FOLDER);
+    EXPECT_THAT(app.Folders(), ElementsAre("", "new folder", "New Folder (2)"));
+}
+
+// An archive cut short (a download that stopped early) opens with every entry listed and a
+// line above the list that says how many of them lie past its end; a whole one shows no such
+// line.
+TEST_F(BrowseTest, AnArchiveCutShortListsEveryEntryAndSaysHowManyLieOutsideTheFile)
+{
+    ArchiveBuilder archive;
+    archive.Add("one.txt", std::string(100, '1')).Add("two.txt", std::string(100, '2')).Add("three.txt", std::string(100, '3'));
+    const std::string whole = archive.String();
+    struct Case {
+        size_t length;
+        std::string notice;  // empty: none shown
+    };
+    const Case cases[] = {
+        {archive.DataOffset(2) + 99, "1 entry lies outside the file: it is cut short or damaged"},
+        {archive.DataOffset(1) + 50, "2 entries lie outside the file: it is cut short or damaged"},
+        {archive.DataOffset(0), "3 entries lie outside the file: it is cut short or damaged"},
+        {whole.size(), ""},
+    };
+    desktop::EditorProgram& app = Launch();
+    int n = 0;
+    for (const Case& c : cases) {
+        app.OpenByMenu(WriteFile("cut" + std::to_string(++n) + ".big", whole.substr(0, c.length)));
+        const HWND notice = app.Item(IDC_NOTICE);
+        EXPECT_THAT(app.Names(), ElementsAre("one.txt", "three.txt", "two.txt")) << c.length << " bytes";
+        EXPECT_EQ(IsWindowVisible(notice) != FALSE, !c.notice.empty()) << c.length << " bytes";
+        if (!c.notice.empty()) {
+            EXPECT_EQ(desktop::GetText(notice), c.notice) << c.length << " bytes";
+        }
+    }
 }
 
 TEST_F(BrowseTest, FileOpenAndADropOpenArchivesOfEitherSignature)

@@ -43,15 +43,17 @@ ArchiveBuilder SampleArchive()
     return archive;
 }
 
-// The editor's settings file is shared by every test in this Wine prefix; the preview pane's
-// place in it starts from the defaults in each test.
-void ResetPreviewPaneSettings()
+// The editor's settings file is shared by every test in this Wine prefix; the window's and the
+// preview pane's places in it start from the defaults in each test.
+void ResetPlaceSettings()
 {
     char folder[MAX_PATH] = "";
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder)))
         return;
     CreateDirectoryA((std::string(folder) + "\\Tarnquil").c_str(), nullptr);
-    WritePrivateProfileStringA("Preview", nullptr, nullptr, (std::string(folder) + "\\Tarnquil\\TarnquilEditor.ini").c_str());
+    const std::string settings = std::string(folder) + "\\Tarnquil\\TarnquilEditor.ini";
+    WritePrivateProfileStringA("Preview", nullptr, nullptr, settings.c_str());
+    WritePrivateProfileStringA("Window", nullptr, nullptr, settings.c_str());
 }
 
 void ForgetEditorSettings(const char* section)
@@ -63,7 +65,7 @@ void ForgetEditorSettings(const char* section)
 
 void EditorTest::SetUp()
 {
-    ResetPreviewPaneSettings();
+    ResetPlaceSettings();
     m_dir = g_scratchDir + "\\" + SanitizedTestName();
     ASSERT_TRUE(RemoveTree(m_dir)) << "cannot remove what an earlier run left in " << m_dir;
     ASSERT_TRUE(MakeFolders(m_dir)) << m_dir;

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using ::testing::AnyOf;
@@ -33,6 +34,22 @@ protected:
     {
         App().SelectNames({name});
         return App().WaitForPreviewOf(name);
+    }
+    // The splitter at the pane's left edge dragged `by` pixels to the left (right when < 0).
+    void DragSplitter(int by)
+    {
+        desktop::Post(Pane(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 40));
+        desktop::Post(Pane(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(2 - by), 40));
+        desktop::Post(Pane(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(2 - by), 40));
+        App().Sync();
+    }
+    // The window as large as the screen allows here, and the pane 400 pixels wider, room for
+    // the widest hex lines.
+    void WidenPane()
+    {
+        SetWindowPos(App().MainWindow(), nullptr, 0, 0, 1260, 960, SWP_NOZORDER | SWP_NOACTIVATE);
+        App().Sync();
+        DragSplitter(400);
     }
 };
 
@@ -130,6 +147,7 @@ TEST_F(PreviewTest, TextsSoundsAndOtherBytesAreShownAsStoredAndBrokenOnesSayWhy)
     for (const Case& c : cases)
         archive.Add(c.name, c.stored);
     desktop::EditorProgram& app = LaunchOn(WriteArchive(archive));
+    WidenPane();  // hex lines of 16 bytes
     for (const Case& c : cases) {
         const std::string headline = Preview(c.name);
         if (c.headlineStartsOnly) {
@@ -168,6 +186,84 @@ TEST_F(PreviewTest, TextsSoundsAndOtherBytesAreShownAsStoredAndBrokenOnesSayWhy)
     desktop::Post(app.MainWindow(), WM_CLOSE, 0, 0);
     app.Press(app.WaitForDialogWith(IDC_DONT_SAVE), IDC_DONT_SAVE);
     EXPECT_EQ(app.WaitForExit(), 0u);
+}
+
+// Each line of a hex view, read from the pane: its offset, its bytes in hex and as characters
+// between bars.
+struct HexLine {
+    std::string offset, hex, characters;
+};
+std::vector<HexLine> HexLines(const std::string& text)
+{
+    std::vector<HexLine> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(start, end - start);
+        const size_t bar = line.find('|');
+        HexLine parsed;
+        parsed.offset = line.substr(0, 8);
+        if (bar != std::string::npos && line.size() > bar + 1 && line.back() == '|') {
+            parsed.hex = line.substr(8, bar - 8);
+            parsed.characters = line.substr(bar + 1, line.size() - bar - 2);
+        }
+        lines.push_back(parsed);
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The hex view's lines hold as many bytes as the pane's width takes (16, 8 or 4), so the
+// offset, the hex and the characters of a line are all in sight and no bar scrolls sideways,
+// at the window's first size and after the pane is widened or narrowed.
+TEST_F(PreviewTest, HexLinesFitThePaneAndFollowItsWidth)
+{
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += static_cast<char>(i % 2 != 0 ? 'a' + i % 26 : i);  // with control bytes: not a text
+    ArchiveBuilder archive;
+    archive.Add("data.bin", bytes);
+    LaunchOn(WriteArchive(archive));
+    EXPECT_EQ(Preview("data.bin"), "100 bytes in hex");
+    const HWND view = PaneItem(IDC_PREVIEW_TEXT);
+
+    // What the pane shows, at the width it now has: the bytes a line, checked line by line
+    // against the bytes written.
+    const auto bytesPerLine = [&](const char* when) -> size_t {
+        desktop::WaitUntil([&] { return (GetWindowLongA(view, GWL_STYLE) & WS_HSCROLL) == 0; },
+                           desktop::kDefaultTimeoutMs, std::string("no horizontal scroll bar ") + when);
+        const std::vector<HexLine> lines = HexLines(desktop::GetText(view));
+        if (lines.size() < 2) {
+            ADD_FAILURE() << when << ": " << lines.size() << " lines";
+            return 0;
+        }
+        const size_t perLine = std::stoul(lines[1].offset, nullptr, 16);
+        EXPECT_THAT(perLine, AnyOf(16u, 8u, 4u)) << when;
+        EXPECT_EQ(lines.size(), (bytes.size() + perLine - 1) / perLine) << when;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string own = bytes.substr(i * perLine, perLine);
+            std::string characters;
+            for (const char c : own)
+                characters += c >= 0x20 && c < 0x7F ? c : '.';
+            char offset[9];
+            std::snprintf(offset, sizeof(offset), "%08X", static_cast<unsigned>(i * perLine));
+            EXPECT_EQ(lines[i].offset, offset) << when << ", line " << i;
+            EXPECT_EQ(lines[i].characters, characters) << when << ", line " << i;
+            char first[4];
+            std::snprintf(first, sizeof(first), "%02X ", static_cast<unsigned char>(own[0]));
+            EXPECT_THAT(lines[i].hex, StartsWith(std::string("  ") + first)) << when << ", line " << i;
+        }
+        return perLine;
+    };
+    const size_t first = bytesPerLine("at the window's first size");
+    EXPECT_LT(first, 16u) << "the pane is narrower than a line of 16 at first";
+
+    WidenPane();  // 740 pixels
+    EXPECT_EQ(bytesPerLine("once the pane is widened"), 16u);
+    DragSplitter(-300);  // 440 pixels: 50-odd columns
+    EXPECT_EQ(bytesPerLine("once it is narrowed"), 8u);
+    DragSplitter(-100);
+    EXPECT_EQ(bytesPerLine("at its first width again"), first);
 }
 
 TEST_F(PreviewTest, IniSectionsKeysAndCommentsAreHighlightedAndOtherTextIsNot)

@@ -175,6 +175,36 @@ TEST(EditorEntryViewTest, FolderAndFilterChooseTheRows)
     }
 }
 
+TEST(EditorEntryViewTest, TreeFoldersAreOnePerGameNameSpelledAsMostEntriesSpellThem)
+{
+    struct Case {
+        std::vector<std::string> names;  // in index order
+        std::set<std::string> made;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {{"a\\x", "A\\y", "A/z"}, {}, {"A"}},                   // most entries
+        {{"b\\x", "B\\y"}, {}, {"b"}},                         // a tie: the first in the index
+        {{"S\\m\\x", "s/M/y", "s\\M\\z"}, {}, {"s", "s\\M"}},   // each component counts its own
+        {{"Data\\x"}, {"data", "new"}, {"Data", "new"}},         // a made folder joins its spelling
+        {{"top.txt"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<EditorEntry> entries;
+        for (const std::string& name : c.names)
+            entries.push_back(Entry(name, 1, static_cast<int32_t>(entries.size())));
+        CEntryTable table;
+        table.Load(entries, ArchiveFormat::Bigf, false);
+        EXPECT_EQ(TreeFolders(table, c.made), c.folders) << c.names.front();
+    }
+    // Either spelling lies below the folder the tree shows.
+    CEntryTable table;
+    table.Load({Entry("Sounds\\a", 1, 0), Entry("sounds/b", 1, 1), Entry("soundsX\\c", 1, 2)}, ArchiveFormat::Bigf, false);
+    CEntryView view;
+    view.Rebuild(table, "SOUNDS", CEntryFilter());
+    EXPECT_THAT(Names(table, view), ::testing::UnorderedElementsAre("Sounds\\a", "sounds/b"));
+}
+
 TEST(EditorEntryViewTest, SortsByTheColumnThenByName)
 {
     CEntryTable table = Sample();

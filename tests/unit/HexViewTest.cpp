@@ -1,4 +1,5 @@
-// The hex view's exact lines, a short last line, and the cut at its limit.
+// The hex view's exact lines at each width, a short last line, the cut at its limit, and the
+// width chosen for a number of columns.
 
 #include "preview/HexView.h"
 
@@ -24,6 +25,41 @@ TEST(HexView, SixteenBytesALineWithTheirPrintableCharacters)
     EXPECT_EQ(View({}), "");
     EXPECT_EQ(View(std::vector<uint8_t>(8, 'a')),
               "00000000  61 61 61 61 61 61 61 61                           |aaaaaaaa|\r\n");
+}
+
+TEST(HexView, EightAndFourBytesALineKeepTheOffsetAndTheCharacters)
+{
+    const std::vector<uint8_t> bytes = {'B', 'I', 'G', '4', 0x00, 0x01, 0x7E, 0xFF, 'z', 'y'};
+    struct Case {
+        size_t bytesPerLine;
+        std::string view;
+    };
+    const Case cases[] = {
+        {8,
+         "00000000  42 49 47 34 00 01 7E FF  |BIG4..~.|\r\n"
+         "00000008  7A 79                    |zy|\r\n"},
+        {4,
+         "00000000  42 49 47 34  |BIG4|\r\n"
+         "00000004  00 01 7E FF  |..~.|\r\n"
+         "00000008  7A 79        |zy|\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MakeHexView(bytes.data(), bytes.size(), c.bytesPerLine), c.view) << c.bytesPerLine;
+        EXPECT_EQ(HexViewLineColumns(c.bytesPerLine), c.view.find("\r\n")) << "a full line, " << c.bytesPerLine;
+    }
+    EXPECT_EQ(HexViewLineColumns(16), std::string("00000000  42 49 47 46 00 00 10 00  00 00 00 02 00 00 00 20  |BIGF........... |").size());
+}
+
+TEST(HexView, ALineHoldsTheMostBytesOfSixteenEightAndFourThatFit)
+{
+    struct Case {
+        size_t columns;
+        size_t bytesPerLine;
+    };
+    // Full lines take 78, 45 and 29 columns.
+    const Case cases[] = {{200, 16}, {78, 16}, {77, 8}, {45, 8}, {44, 4}, {29, 4}, {10, 4}, {0, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HexViewBytesPerLine(c.columns), c.bytesPerLine) << c.columns << " columns";
 }
 
 TEST(HexView, ShowsOnlyTheFirst64KiB)
