@@ -255,14 +255,30 @@ TEST_F(PreviewTest, HexLinesFitThePaneAndFollowItsWidth)
         }
         return perLine;
     };
+    const auto paneWidth = [&] {
+        RECT rect;
+        GetWindowRect(Pane(), &rect);
+        return static_cast<int>(rect.right - rect.left);
+    };
+    const int firstWidth = paneWidth();
     const size_t first = bytesPerLine("at the window's first size");
     EXPECT_LT(first, 16u) << "the pane is narrower than a line of 16 at first";
 
-    WidenPane();  // 740 pixels
+    WidenPane();
     EXPECT_EQ(bytesPerLine("once the pane is widened"), 16u);
-    DragSplitter(-300);  // 440 pixels: 50-odd columns
-    EXPECT_EQ(bytesPerLine("once it is narrowed"), 8u);
-    DragSplitter(-100);
+    // Narrowed a little at a time (how far a width reaches depends on the screen and the font
+    // here): the bytes a line never grow, and go from 16 through 8 to 4.
+    std::vector<size_t> seen = {16};
+    for (int step = 0; step < 40 && seen.back() > 4; ++step) {
+        DragSplitter(-20);
+        const size_t now = bytesPerLine("while it is narrowed");
+        EXPECT_LE(now, seen.back()) << paneWidth() << " pixels";
+        if (now != seen.back())
+            seen.push_back(now);
+    }
+    EXPECT_EQ(seen, (std::vector<size_t>{16, 8, 4}));
+    DragSplitter(firstWidth - paneWidth());
+    EXPECT_EQ(paneWidth(), firstWidth);
     EXPECT_EQ(bytesPerLine("at its first width again"), first);
 }
 
