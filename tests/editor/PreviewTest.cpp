@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using ::testing::AnyOf;
@@ -227,19 +228,23 @@ TEST_F(PreviewTest, HexLinesFitThePaneAndFollowItsWidth)
     EXPECT_EQ(Preview("data.bin"), "100 bytes in hex");
     const HWND view = PaneItem(IDC_PREVIEW_TEXT);
 
-    // What the pane shows, at the width it now has: the bytes a line, checked line by line
-    // against the bytes written.
+    // What the pane shows, at the width it now has, once its lines are laid out for it (a slow
+    // machine may be read while the view is filled again): the bytes a line, checked line by
+    // line against the bytes written.
     const auto bytesPerLine = [&](const char* when) -> size_t {
-        desktop::WaitUntil([&] { return (GetWindowLongA(view, GWL_STYLE) & WS_HSCROLL) == 0; },
-                           desktop::kDefaultTimeoutMs, std::string("no horizontal scroll bar ") + when);
-        const std::vector<HexLine> lines = HexLines(desktop::GetText(view));
-        if (lines.size() < 2) {
-            ADD_FAILURE() << when << ": " << lines.size() << " lines";
-            return 0;
-        }
-        const size_t perLine = std::stoul(lines[1].offset, nullptr, 16);
+        std::vector<HexLine> lines;
+        size_t perLine = 0;
+        desktop::WaitUntil(
+            [&] {
+                if ((GetWindowLongA(view, GWL_STYLE) & WS_HSCROLL) != 0)
+                    return false;
+                lines = HexLines(desktop::GetText(view));
+                perLine = lines.size() < 2 ? 0 : std::strtoul(lines[1].offset.c_str(), nullptr, 16);
+                return perLine > 0 && lines.size() == (bytes.size() + perLine - 1) / perLine &&
+                       !lines.back().characters.empty();
+            },
+            desktop::kDefaultTimeoutMs, std::string("whole lines and no horizontal scroll bar ") + when);
         EXPECT_THAT(perLine, AnyOf(16u, 8u, 4u)) << when;
-        EXPECT_EQ(lines.size(), (bytes.size() + perLine - 1) / perLine) << when;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string own = bytes.substr(i * perLine, perLine);
             std::string characters;
@@ -255,31 +260,24 @@ TEST_F(PreviewTest, HexLinesFitThePaneAndFollowItsWidth)
         }
         return perLine;
     };
-    const auto paneWidth = [&] {
-        RECT rect;
-        GetWindowRect(Pane(), &rect);
-        return static_cast<int>(rect.right - rect.left);
-    };
-    const int firstWidth = paneWidth();
-    const size_t first = bytesPerLine("at the window's first size");
-    EXPECT_LT(first, 16u) << "the pane is narrower than a line of 16 at first";
+    EXPECT_LT(bytesPerLine("at the window's first size"), 16u) << "the pane is narrower than a line of 16 at first";
 
     WidenPane();
     EXPECT_EQ(bytesPerLine("once the pane is widened"), 16u);
-    // Narrowed a little at a time (how far a width reaches depends on the screen and the font
-    // here): the bytes a line never grow, and go from 16 through 8 to 4.
-    std::vector<size_t> seen = {16};
-    for (int step = 0; step < 40 && seen.back() > 4; ++step) {
-        DragSplitter(-20);
-        const size_t now = bytesPerLine("while it is narrowed");
-        EXPECT_LE(now, seen.back()) << paneWidth() << " pixels";
-        if (now != seen.back())
-            seen.push_back(now);
-    }
-    EXPECT_EQ(seen, (std::vector<size_t>{16, 8, 4}));
-    DragSplitter(firstWidth - paneWidth());
-    EXPECT_EQ(paneWidth(), firstWidth);
-    EXPECT_EQ(bytesPerLine("at its first width again"), first);
+    // Narrowed, then widened again, a little at a time (how far a width reaches depends on the
+    // screen and the font): the bytes a line follow, 16 then 8 then 4, and back.
+    const auto follow = [&](int by, const std::vector<size_t>& expected) {
+        std::vector<size_t> seen = {bytesPerLine("before the pane is dragged")};
+        for (int step = 0; step < 60 && seen.size() < expected.size(); ++step) {
+            DragSplitter(by);
+            const size_t now = bytesPerLine(by < 0 ? "while it is narrowed" : "while it is widened");
+            if (now != seen.back())
+                seen.push_back(now);
+        }
+        EXPECT_EQ(seen, expected) << "dragged " << by << " pixels at a time";
+    };
+    follow(-20, {16, 8, 4});
+    follow(20, {4, 8, 16});
 }
 
 TEST_F(PreviewTest, IniSectionsKeysAndCommentsAreHighlightedAndOtherTextIsNot)
