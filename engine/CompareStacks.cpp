@@ -72,9 +72,7 @@ PairVerdict ComparePair(const Side& oldSide, StackCopy oldCopy, const Side& newS
 bool SameBytes(const Side& oldSide, StackCopy oldCopy, const Side& newSide, StackCopy newCopy)
 {
     CCopyContent first, second;
-    return oldSide.Open(oldCopy, first) && newSide.Open(newCopy, second) &&
-           first.Size() == second.Size() &&
-           std::memcmp(first.Data(), second.Data(), static_cast<size_t>(first.Size())) == 0;
+    return oldSide.Open(oldCopy, first) && newSide.Open(newCopy, second) && SameContent(first, second);
 }
 
 // Pairs removed and added copies that hold the same bytes; what is paired becomes Renamed.

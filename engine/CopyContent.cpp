@@ -43,6 +43,11 @@ bool CCopyContent::Open(const CArchiveStack& stack, StackCopy copy, CopyView vie
     return true;
 }
 
+bool SameContent(const CCopyContent& a, const CCopyContent& b)
+{
+    return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
+}
+
 uint64_t ViewedSize(const CArchiveStack& stack, StackCopy copy, CopyView view)
 {
     RefPackHeader header;
@@ -59,8 +64,5 @@ CopyComparison CompareViewed(const CArchiveStack& stack, StackCopy a, StackCopy 
     CCopyContent first, second;
     if (!first.Open(stack, a, view, problem) || !second.Open(stack, b, view, problem))
         return CopyComparison::Unreadable;
-    if (first.Size() != second.Size())
-        return CopyComparison::Differs;
-    const bool same = first.Size() == 0 || std::memcmp(first.Data(), second.Data(), first.Size()) == 0;
-    return same ? CopyComparison::Same : CopyComparison::Differs;
+    return SameContent(first, second) ? CopyComparison::Same : CopyComparison::Differs;
 }

@@ -39,6 +39,9 @@ private:
 // True with the header when the copy is an archive entry that starts as a RefPack stream.
 bool PackedHeaderOfCopy(const CArchiveStack& stack, StackCopy copy, RefPackHeader& header);
 
+// True when the two hold the same bytes.
+bool SameContent(const CCopyContent& a, const CCopyContent& b);
+
 // The size of what CCopyContent gives for `view`, without decoding: a compressed entry's
 // unpacked size as its header gives it.
 uint64_t ViewedSize(const CArchiveStack& stack, StackCopy copy, CopyView view);
