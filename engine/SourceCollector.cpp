@@ -92,21 +92,29 @@ void CSourceCollector::Fail(const std::string& text)
     m_bFailed = true;
 }
 
+// On Linux a '\' is part of a file's or folder's name, but in the archive it separates folders:
+// such a `part` of `path` is refused, as `what` says.
+bool CSourceCollector::HoldsBackslash(const std::string& part, const std::string& path, const char* what)
+{
+#ifndef _WIN32
+    if (part.find('\\') != std::string::npos) {
+        Fail(path + ": '\\' in " + what + " (the archive's folder separator)");
+        return true;
+    }
+#else
+    (void)part;
+    (void)path;
+    (void)what;
+#endif
+    return false;
+}
+
 // `leaf` is the file's own name, the last part of `name`.
 void CSourceCollector::AddFile(const std::string& name, const std::string& leaf,
                                const std::string& path, const platform::PathInfo& info)
 {
-    if (IsTarget(info))
+    if (IsTarget(info) || HoldsBackslash(leaf, path, "a file name"))
         return;
-#ifndef _WIN32
-    // On Linux a '\' is part of a file's name, but in the archive it separates folders.
-    if (leaf.find('\\') != std::string::npos) {
-        Fail(path + ": '\\' in a file name (the archive's folder separator)");
-        return;
-    }
-#else
-    (void)leaf;
-#endif
     const std::string refusal = EntryNameRefusal(name.c_str());
     if (!refusal.empty()) {
         Fail(path + ": name \"" + PrintableName(name) + "\" refused: " + refusal);
@@ -138,11 +146,7 @@ void CSourceCollector::Walk(const std::string& folder, const std::string& prefix
         if (info.kind == platform::PathKind::Folder) {
             if (info.isLink)
                 m_callback.OnMessage(MessageKind::Note, path + ": link to a folder, left out");
-#ifndef _WIN32
-            else if (leaf.find('\\') != std::string::npos)
-                Fail(path + ": '\\' in a folder name (the archive's folder separator)");
-#endif
-            else
+            else if (!HoldsBackslash(leaf, path, "a folder name"))
                 Walk(path, name);
         } else if (info.kind == platform::PathKind::File) {
             AddFile(name, leaf, path, info);
@@ -200,13 +204,8 @@ void CSourceCollector::AddOperandWithPath(const std::string& folder, const std::
         AddOperand(path, prefix, std::string());
         return;
     }
-#ifndef _WIN32
-    // On Linux a '\' is part of a file's name, but in the archive it separates folders.
-    if (source.find('\\') != std::string::npos) {
-        Fail(path + ": '\\' in a file or folder name (the archive's folder separator)");
+    if (HoldsBackslash(source, path, "a file or folder name"))
         return;
-    }
-#endif
     AddOperand(path, prefix, name);
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     bool IsTarget(const platform::PathInfo& info) const;
+    bool HoldsBackslash(const std::string& part, const std::string& path, const char* what);
     void AddFile(const std::string& name, const std::string& leaf, const std::string& path,
                  const platform::PathInfo& info);
     void Walk(const std::string& folder, const std::string& prefix);
